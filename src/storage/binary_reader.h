@@ -1,0 +1,70 @@
+// Reads tagged values from the key and value bytes of one frame, never beyond them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "errors.h"
+#include "key.h"
+#include "value.h"
+
+namespace varn {
+
+class TypeRegistry;
+
+class BinaryReader {
+public:
+    BinaryReader(const std::uint8_t* data, std::size_t size,
+                 const TypeRegistry* registry = nullptr)
+        : m_data(data), m_size(size), m_registry(registry) {}
+
+    [[nodiscard]] std::size_t remaining() const { return m_size - m_pos; }
+    [[nodiscard]] std::size_t position() const { return m_pos; }
+
+    std::uint8_t readByte() {
+        need(1);
+        return m_data[m_pos++];
+    }
+    std::uint32_t readUint32() {
+        need(4);
+        const std::uint8_t* p = m_data + m_pos;
+        m_pos += 4;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+               std::uint32_t(p[3]) << 24;
+    }
+    double readDouble() {
+        need(8);
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) bits = (bits << 8) | m_data[m_pos + i];
+        m_pos += 8;
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    // A binary64 truncated toward zero.
+    std::int64_t readInt();
+    bool readBool() { return readByte() != 0; }
+    // n bytes of UTF-8; fails with FormatError on malformed bytes.
+    std::string_view readTextBytes(std::size_t n);
+    // u32 length, then the text.
+    std::string_view readText() { return readTextBytes(readUint32()); }
+    // One tagged value.
+    Value readValue();
+    // The key of a frame: key type, then the integer or the text.
+    Key readKey();
+
+private:
+    void need(std::size_t n) const {
+        if (m_size - m_pos < n) throw RangeError(kNotEnoughBytes);
+    }
+    Value readValueWithTag(std::uint8_t tag);
+
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_pos = 0;
+    const TypeRegistry* m_registry;
+};
+
+}  // namespace varn

@@ -1,0 +1,51 @@
+// Error types of the box store. Corruption of a file's tail is not an error (it is repaired
+// at open); these are the failures that reach callers.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace varn {
+
+// The store's own failures; what() is "VarnError: " followed by the message.
+class VarnError : public std::runtime_error {
+public:
+    explicit VarnError(const std::string& message)
+        : std::runtime_error("VarnError: " + message), m_message(message) {}
+    [[nodiscard]] const std::string& message() const noexcept { return m_message; }
+
+private:
+    std::string m_message;
+};
+
+// A read that runs past the bytes it may read, or a position outside a collection.
+class RangeError : public std::out_of_range {
+public:
+    explicit RangeError(const std::string& message) : std::out_of_range(message) {}
+};
+
+// A value of another kind than the one asked for.
+class TypeError : public std::runtime_error {
+public:
+    explicit TypeError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Bytes that are not valid UTF-8 where a text is expected.
+class FormatError : public std::runtime_error {
+public:
+    explicit FormatError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A failure of the file system, passed on with the platform's wording.
+class IoError : public std::runtime_error {
+public:
+    IoError(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
+    [[nodiscard]] int code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+inline constexpr const char* kNotEnoughBytes = "Not enough bytes available.";
+
+}  // namespace varn

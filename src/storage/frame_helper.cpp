@@ -1,0 +1,97 @@
+#include "frame_helper.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "binary_reader.h"
+#include "crc32.h"
+#include "errors.h"
+#include "format.h"
+
+namespace varn {
+
+using namespace format;
+
+namespace {
+
+inline std::uint32_t load32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+// A forward-only window over the file, so that replay memory stays bounded by the largest
+// frame rather than the file.
+class Window {
+public:
+    Window(File& file, std::uint64_t fileSize)
+        : m_file(file), m_fileSize(fileSize),
+          m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kReplayChunkSize))) {}
+
+    // Bytes [offset, offset + n) in memory; the caller has checked they lie in the file.
+    const std::uint8_t* ensure(std::uint64_t offset, std::size_t n) {
+        if (offset >= m_start && offset + n <= m_start + m_length)
+            return m_buffer.data() + (offset - m_start);
+        std::size_t keep = 0;
+        if (offset >= m_start && offset < m_start + m_length) {
+            keep = static_cast<std::size_t>(m_start + m_length - offset);
+            std::memmove(m_buffer.data(), m_buffer.data() + (offset - m_start), keep);
+        }
+        if (m_buffer.size() < n) m_buffer.resize(n);
+        m_start = offset;
+        const std::uint64_t want = std::min<std::uint64_t>(m_buffer.size() - keep,
+                                                           m_fileSize - (offset + keep));
+        const std::size_t got =
+            m_file.readAt(offset + keep, m_buffer.data() + keep, static_cast<std::size_t>(want));
+        m_length = keep + got;
+        if (m_length < n) throw IoError("Read failed: the box file shrank while it was read", 0);
+        return m_buffer.data();
+    }
+
+private:
+    File& m_file;
+    std::uint64_t m_fileSize;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_start = 0;
+    std::size_t m_length = 0;
+};
+
+}  // namespace
+
+ScanResult scanFrames(File& file, std::uint64_t fileSize, const TypeRegistry* registry,
+                      const std::function<void(Frame&&)>& apply) {
+    ScanResult result;
+    Window window(file, fileSize);
+    std::uint64_t offset = 0;
+    auto bad = [&](const char* reason) {
+        result.damaged = true;
+        result.reason = reason;
+        result.goodEnd = offset;
+        return result;
+    };
+    while (offset < fileSize) {
+        const std::uint64_t left = fileSize - offset;
+        if (left < kLengthSize) return bad("fewer than 4 bytes left for the frame length");
+        const std::uint32_t length = load32(window.ensure(offset, kLengthSize));
+        if (length < kMinFrameLength) return bad("frame length below 8");
+        if (left < length) return bad("frame runs past the end of the file");
+        const std::uint8_t* p = window.ensure(offset, length);
+        if (crc32(p, length - kCrcSize) != load32(p + length - kCrcSize))
+            return bad("CRC mismatch");
+
+        BinaryReader reader(p + kLengthSize, length - kLengthSize - kCrcSize, registry);
+        Frame frame;
+        frame.key = reader.readKey();
+        if (reader.remaining() > 0) frame.value = reader.readValue();
+        else frame.deleted = true;
+        frame.length = length;
+        frame.offset = static_cast<std::int64_t>(offset);
+        apply(std::move(frame));
+        ++result.frames;
+        offset += length;
+    }
+    result.goodEnd = offset;
+    return result;
+}
+
+}  // namespace varn

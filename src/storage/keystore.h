@@ -1,0 +1,90 @@
+// The in-memory index of one box: its live entries in key order, the changes applied to
+// memory and not yet confirmed in the file, the dead-frame count and the integer key counter.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "frame.h"
+#include "skip_list.h"
+
+namespace varn {
+
+struct BoxEvent {
+    Key key;
+    Value value;
+    bool deleted;
+};
+
+// One change applied to memory: the keys it wrote a value to, and what each key it replaced
+// or removed held before.
+struct KeyTransaction {
+    std::vector<Key> keys;
+    std::vector<std::pair<Key, Frame>> preImages;
+
+    [[nodiscard]] Frame* preImage(const Key& key);
+    [[nodiscard]] bool touches(const Key& key) const;
+    void erasePreImage(const Key& key);
+};
+
+class Keystore {
+public:
+    using Listener = std::function<void(const BoxEvent&)>;
+
+    Keystore() = default;
+    Keystore(const Keystore&) = delete;
+    Keystore& operator=(const Keystore&) = delete;
+
+    // Applies one frame; returns the frame it replaced or removed.
+    std::optional<Frame> insert(Frame frame, bool notify = true);
+
+    [[nodiscard]] Frame* get(const Key& key) const { return m_entries.get(key); }
+    [[nodiscard]] bool containsKey(const Key& key) const { return get(key) != nullptr; }
+    [[nodiscard]] Frame& frameAt(std::size_t position) const { return m_entries.at(position); }
+    [[nodiscard]] std::size_t length() const { return m_entries.size(); }
+    [[nodiscard]] const IndexableSkipList& frames() const { return m_entries; }
+    [[nodiscard]] IndexableSkipList& frames() { return m_entries; }
+
+    // Hands out the next integer key.
+    std::int64_t autoIncrement() { return ++m_autoIncrement; }
+    [[nodiscard]] std::int64_t autoIncrementCounter() const { return m_autoIncrement; }
+
+    // Applies the frames of one change and queues it; false when nothing changed.
+    bool beginTransaction(std::span<const Frame> frames);
+    void commitTransaction();
+    // Undoes the oldest pending change, leaving keys that later changes wrote as they are.
+    void cancelTransaction();
+    [[nodiscard]] const std::deque<KeyTransaction>& pendingTransactions() const {
+        return m_pending;
+    }
+    [[nodiscard]] std::deque<KeyTransaction>& pendingTransactions() { return m_pending; }
+
+    [[nodiscard]] std::int64_t deletedEntries() const { return m_deletedEntries; }
+    void resetDeletedEntries() { m_deletedEntries = 0; }
+
+    void setListener(Listener listener) { m_listener = std::move(listener); }
+    void close() {
+        m_closed = true;
+        m_listener = nullptr;
+    }
+
+private:
+    void notify(const Key& key, const Value& value, bool deleted) {
+        if (m_listener && !m_closed) m_listener(BoxEvent{key, value, deleted});
+    }
+    KeyTransaction* firstLaterTouching(const Key& key);
+
+    Listener m_listener;
+    IndexableSkipList m_entries;
+    std::deque<KeyTransaction> m_pending;
+    std::int64_t m_deletedEntries = 0;
+    std::int64_t m_autoIncrement = -1;
+    bool m_closed = false;
+};
+
+}  // namespace varn

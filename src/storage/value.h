@@ -1,0 +1,144 @@
+// Values that a box can hold: the kinds the box file encodes itself, plus records of
+// application types that a registered TypeAdapter encodes.
+#pragma once
+
+#include <atomic>
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+namespace varn {
+
+// Base of every application record type stored through a TypeAdapter.
+class Object {
+public:
+    virtual ~Object() = default;
+    // The record type's name, used in error messages ("Cannot write, unknown type: ...").
+    [[nodiscard]] virtual std::string typeName() const = 0;
+    // Field-by-field equality; records of different dynamic types are never equal.
+    [[nodiscard]] virtual bool equals(const Object& other) const = 0;
+};
+
+enum class Kind : std::uint8_t {
+    Null,
+    Int,
+    Double,
+    Bool,
+    Text,
+    Bytes,
+    IntList,
+    DoubleList,
+    BoolList,
+    TextList,
+    List,
+    Map,
+    Record,
+};
+
+[[nodiscard]] const char* kindName(Kind kind);
+
+class Value;
+using ValueList = std::vector<Value>;
+using ValueMap = std::vector<std::pair<Value, Value>>;  // insertion order is kept
+
+namespace detail {
+// Immutable, reference-counted payload behind a non-scalar Value. Kept small: a box holds
+// every value in memory, so the per-entry overhead matters.
+struct Heap {
+    mutable std::atomic<std::uint32_t> refs{1};
+    Kind kind;
+    explicit Heap(Kind k) : kind(k) {}
+    virtual ~Heap() = default;
+};
+struct TextHeap;  // text and byte buffers: inline bytes after the header
+}  // namespace detail
+
+// A value of one of the storable kinds. Copying shares the payload; payloads are immutable.
+class Value {
+public:
+    Value() noexcept : m_kind(Kind::Null), m_int(0) {}
+    Value(std::nullptr_t) noexcept : Value() {}
+    template <std::integral I>
+        requires(!std::same_as<I, bool>)
+    Value(I v) noexcept : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
+    Value(double v) noexcept : m_kind(Kind::Double), m_double(v) {}
+    Value(bool v) noexcept : m_kind(Kind::Bool), m_bool(v) {}
+    Value(std::string_view text);
+    Value(const char* text) : Value(std::string_view(text)) {}
+    Value(const std::string& text) : Value(std::string_view(text)) {}
+    Value(ValueList list);
+    Value(ValueMap map);
+    Value(std::shared_ptr<const Object> record);
+
+    static Value bytes(const void* data, std::size_t size);
+    static Value bytes(const std::vector<std::uint8_t>& data) {
+        return bytes(data.data(), data.size());
+    }
+    static Value intList(std::vector<std::int64_t> list);
+    static Value doubleList(std::vector<double> list);
+    static Value boolList(std::vector<bool> list);
+    static Value textList(std::vector<std::string> list);
+
+    Value(const Value& other) noexcept;
+    Value(Value&& other) noexcept;
+    Value& operator=(const Value& other) noexcept;
+    Value& operator=(Value&& other) noexcept;
+    ~Value();
+
+    [[nodiscard]] Kind kind() const noexcept { return m_kind; }
+    [[nodiscard]] bool isNull() const noexcept { return m_kind == Kind::Null; }
+    [[nodiscard]] bool isInt() const noexcept { return m_kind == Kind::Int; }
+    [[nodiscard]] bool isText() const noexcept { return m_kind == Kind::Text; }
+
+    // Accessors throw TypeError (errors.h) on a kind mismatch.
+    [[nodiscard]] std::int64_t asInt() const;
+    [[nodiscard]] double asDouble() const;
+    [[nodiscard]] bool asBool() const;
+    [[nodiscard]] std::string_view asText() const;
+    [[nodiscard]] std::string_view asBytes() const;  // raw bytes
+    [[nodiscard]] const std::vector<std::int64_t>& asIntList() const;
+    [[nodiscard]] const std::vector<double>& asDoubleList() const;
+    [[nodiscard]] const std::vector<bool>& asBoolList() const;
+    [[nodiscard]] const std::vector<std::string>& asTextList() const;
+    [[nodiscard]] const ValueList& asList() const;
+    [[nodiscard]] const ValueMap& asMap() const;
+    [[nodiscard]] const std::shared_ptr<const Object>& asRecord() const;
+
+    // Any list kind, element by element as Values (typed lists are converted).
+    [[nodiscard]] bool isAnyList() const noexcept;
+    [[nodiscard]] std::size_t listSize() const;
+    [[nodiscard]] Value listAt(std::size_t i) const;
+
+    template <class T>
+    [[nodiscard]] std::shared_ptr<const T> record() const {
+        return std::dynamic_pointer_cast<const T>(asRecord());
+    }
+
+    // Name of the value's type as shown in error messages.
+    [[nodiscard]] std::string typeName() const;
+
+    friend bool operator==(const Value& a, const Value& b);
+
+private:
+    explicit Value(detail::Heap* heap) noexcept : m_kind(heap->kind), m_heap(heap) {}
+    [[nodiscard]] bool onHeap() const noexcept { return m_kind >= Kind::Text; }
+    void release() noexcept;
+    [[noreturn]] void kindError(Kind wanted) const;
+
+    Kind m_kind;
+    union {
+        std::int64_t m_int;
+        double m_double;
+        bool m_bool;
+        detail::Heap* m_heap;
+    };
+};
+
+static_assert(sizeof(Value) == 16, "a Value is one tag and one word");
+
+}  // namespace varn
