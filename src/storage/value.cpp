@@ -63,6 +63,8 @@ static void destroy(Heap* heap) noexcept {
 
 using namespace detail;
 
+std::vector<std::pair<std::string, Value>> Object::fields() const { return {}; }
+
 const char* kindName(Kind kind) {
     switch (kind) {
         case Kind::Null: return "Null";

@@ -14,6 +14,8 @@
 
 namespace varn {
 
+class Value;
+
 // Base of every application record type stored through a TypeAdapter.
 class Object {
 public:
@@ -22,6 +24,8 @@ public:
     [[nodiscard]] virtual std::string typeName() const = 0;
     // Field-by-field equality; records of different dynamic types are never equal.
     [[nodiscard]] virtual bool equals(const Object& other) const = 0;
+    // The record's fields by name, in their stored order, for tools that show box content.
+    [[nodiscard]] virtual std::vector<std::pair<std::string, Value>> fields() const;
 };
 
 enum class Kind : std::uint8_t {
