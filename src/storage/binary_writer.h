@@ -50,6 +50,13 @@ public:
     void writeText(std::string_view text);
     // One tagged value: the tag chosen by the value's kind (a record's by its codec).
     void writeValue(const Value& value);
+    // A record as a tagged value: its codec's tag, then its payload.
+    void writeRecord(const Object& record);
+    // The tag and count that open a list of tagged values.
+    void writeListHeader(std::size_t count) {
+        writeByte(format::kTagList);
+        writeCount(count);
+    }
 
     // A whole frame: placeholder length, key, value unless it is a deletion, then the length
     // and the CRC. Sets frame.length. Keys outside the file's limits are rejected before a
@@ -77,7 +84,6 @@ private:
         m_data[at + 3] = static_cast<std::uint8_t>(v >> 24);
     }
     void writeCount(std::size_t count);
-    void writeRecord(const Object& record);
 
     const TypeRegistry* m_registry;
     std::unique_ptr<std::uint8_t[]> m_data;

@@ -485,7 +485,16 @@ VarnImpl::VarnImpl(Executor& executor, std::shared_ptr<Env> env)
     registerResolved(makeBigIntAdapter(), kTagBigInt);
 }
 
-VarnImpl::~VarnImpl() = default;
+VarnImpl::~VarnImpl() {
+    // Boxes may outlive the store in their owners' hands; release their files and locks now,
+    // while the environment they came from still exists.
+    for (auto& [name, box] : m_openBoxes) {
+        box->drain();  // changes already made in memory still reach the file
+        box->m_open = false;
+        box->m_keystore.close();
+        box->closeFiles();
+    }
+}
 
 void VarnImpl::init(std::string homeDirectory) {
     while (homeDirectory.size() > 1 && homeDirectory.back() == m_env->separator())

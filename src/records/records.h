@@ -1,0 +1,11 @@
+// The application's record codecs.
+#pragma once
+
+#include "varn.h"
+
+namespace pantrelo {
+
+// Registers Store, Recipe, UnitType, ListItem and GroceryList, in that order.
+void registerRecordAdapters(varn::VarnImpl& store);
+
+}  // namespace pantrelo
