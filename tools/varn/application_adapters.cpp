@@ -1,0 +1,14 @@
+#include "application_adapters.h"
+
+#include "records.h"
+#include "varn.h"
+
+namespace varntool {
+
+void registerApplicationAdapters(varn::VarnImpl& store) {
+    // The same codecs, in the same order, as the application registers at start-up, so that
+    // records show with their field names.
+    pantrelo::registerRecordAdapters(store);
+}
+
+}  // namespace varntool

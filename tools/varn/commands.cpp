@@ -1,0 +1,387 @@
+#include "commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "application_adapters.h"
+#include "errors.h"
+#include "format.h"
+#include "frame_helper.h"
+#include "json_output.h"
+#include "keystore.h"
+#include "varn.h"
+
+namespace varntool {
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: varn COMMAND FILE.varn
+       varn --help
+
+Inspects and maintains the box files of Pantrelo's store.
+
+Commands:
+  dump     Open the box as the application does and print each live entry, in key
+           order, as one line of JSON: {"key": K, "value": V}. Like the application,
+           it restores a left-behind compaction file and cuts off a damaged tail.
+  verify   Check every frame of the file. Prints the number of frames, live entries
+           and dead frames, and the offset and cause of the first bad frame if any.
+           Changes no file. Exit status 0 when the whole file is sound, 1 otherwise.
+  compact  Open the box, rewrite it with its live entries only, close it. Prints the
+           file size before and after.
+  stat     Print the size, frames, live entries, dead frames and whether the store's
+           compaction check would compact the box now. Changes no file.
+
+Dead frames are the value frames that later frames replaced or removed, as the store
+counts them for its compaction check.
+
+dump and compact lock the box while they run, so they fail while Pantrelo has the box
+open. The store's own messages ("Recovering corrupted box.") go to standard error.
+
+Exit status: 0 success, 1 failure, 2 wrong usage.
+)";
+
+void printError(const std::string& message) {
+    std::fprintf(stderr, "varn: %s\n", message.c_str());
+}
+
+int usageError(const std::string& message) {
+    printError(message);
+    std::fputs("Try 'varn --help'.\n", stderr);
+    return kExitUsage;
+}
+
+// Standard output is a pipe as often as a terminal; a reader that went away is a failure
+// of this run, not a reason to leave the box locked.
+bool writeOut(const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+}
+
+bool flushOut() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    printError(std::string("cannot write the output: ") + std::strerror(errno));
+    return false;
+}
+
+struct BoxFile {
+    std::string path;       // as given
+    std::string directory;  // the store's home directory for this file
+    std::string boxName;    // the file name without ".varn"
+};
+
+bool pathExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+// Checks the argument and splits it into what the store needs. `viaStore`: the command
+// opens the box through the store, which then also accepts a left-behind compaction file.
+std::optional<BoxFile> locate(const std::string& path, bool viaStore) {
+    const std::string extension = varn::format::kBoxFileExtension;
+    const auto slash = path.rfind('/');
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (fileName.size() <= extension.size() ||
+        fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0) {
+        printError(path + ": not a box file (the name must end in " + extension + ")");
+        return std::nullopt;
+    }
+    BoxFile file;
+    file.path = path;
+    file.directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    file.boxName = fileName.substr(0, fileName.size() - extension.size());
+
+    const std::string compactionPath =
+        path.substr(0, path.size() - extension.size()) + varn::format::kCompactionFileExtension;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        const int error = errno;
+        const bool leftBehind = error == ENOENT && pathExists(compactionPath);
+        // The store restores a left-behind compaction file when it opens the box.
+        if (!leftBehind || !viaStore) {
+            std::string message = path + ": " + std::strerror(error);
+            if (leftBehind)
+                message += " (but the compaction file " + compactionPath +
+                           " was left behind; dump or compact restores it)";
+            printError(message);
+            return std::nullopt;
+        }
+    } else {
+        if (S_ISDIR(info.st_mode)) {
+            printError(path + ": is a directory");
+            return std::nullopt;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            printError(path + ": not a regular file");
+            return std::nullopt;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            printError(path + ": " + std::strerror(errno));
+            return std::nullopt;
+        }
+        ::close(fd);
+    }
+
+    // The store finds a box's file by its lower-case name; any other spelling would make it
+    // open (and create) a different file.
+    if (viaStore && varn::lowerBoxName(file.boxName) != file.boxName) {
+        printError(path + ": box files have lower-case names; the store would open " +
+                   varn::lowerBoxName(file.boxName) + extension + " instead");
+        return std::nullopt;
+    }
+    return file;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands that open the box through the store, exactly as the application does.
+
+class OpenStore {
+public:
+    explicit OpenStore(const BoxFile& file) : m_file(file), m_store(m_executor) {
+        m_store.setConsole([path = file.path](const std::string& line) {
+            std::fprintf(stderr, "varn: %s: %s\n", path.c_str(), line.c_str());
+        });
+        registerApplicationAdapters(m_store);
+        m_store.init(file.directory);
+    }
+
+    // The open box, or nullptr after printing why it did not open.
+    std::shared_ptr<varn::BoxBase> open() {
+        try {
+            return varn::waitFor(m_executor, m_store.openBox(m_file.boxName));
+        } catch (const varn::IoError& e) {
+            std::string message = m_file.path + ": " + e.what();
+            if (e.code() == EWOULDBLOCK) message += " (is Pantrelo running with this box open?)";
+            printError(message);
+        } catch (const std::exception& e) {
+            printError(m_file.path + ": " + e.what());
+        }
+        return nullptr;
+    }
+
+    // Closes the box, which removes its lock file; false after printing why it failed.
+    bool close(varn::BoxBase& box) {
+        try {
+            varn::waitFor(m_executor, box.close());
+            return true;
+        } catch (const std::exception& e) {
+            printError(m_file.path + ": closing the box failed: " + e.what());
+            return false;
+        }
+    }
+
+    template <class T>
+    decltype(auto) wait(const varn::Future<T>& future) {
+        return varn::waitFor(m_executor, future);
+    }
+
+private:
+    const BoxFile& m_file;
+    varn::ManualExecutor m_executor;
+    varn::VarnImpl m_store;
+};
+
+int dump(const BoxFile& file) {
+    OpenStore store(file);
+    const auto box = store.open();
+    if (!box) return kExitFailure;
+    int status = kExitOk;
+    std::string line;
+    for (const auto& [key, value] : box->toMap()) {
+        line = jsonEntry(key, value);
+        line += '\n';
+        if (!writeOut(line)) break;  // reported by the flush below
+    }
+    if (!flushOut()) status = kExitFailure;
+    if (!store.close(*box)) status = kExitFailure;
+    return status;
+}
+
+int compact(const BoxFile& file) {
+    OpenStore store(file);
+    const auto box = store.open();
+    if (!box) return kExitFailure;
+    const std::int64_t before = box->writeOffset();
+    const std::int64_t dead = box->keystore().deletedEntries();
+    const std::size_t live = box->length();
+    int status = kExitOk;
+    try {
+        store.wait(box->compact());
+    } catch (const std::exception& e) {
+        printError(file.path + ": compaction failed: " + e.what());
+        status = kExitFailure;
+    }
+    if (!store.close(*box)) status = kExitFailure;
+    if (status != kExitOk) return status;
+
+    struct stat info {};
+    if (::stat(file.path.c_str(), &info) != 0) {
+        printError(file.path + ": " + std::strerror(errno));
+        return kExitFailure;
+    }
+    std::string out;
+    out += "size before: " + std::to_string(before) + " bytes\n";
+    out += "size after: " + std::to_string(info.st_size) + " bytes\n";
+    out += "live entries: " + std::to_string(live) + "\n";
+    out += "dead frames dropped: " + std::to_string(dead) + "\n";
+    writeOut(out);
+    return flushOut() ? kExitOk : kExitFailure;
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands that only read: the file is opened read-only and no lock file is made.
+
+struct ScanReport {
+    std::uint64_t size = 0;
+    std::uint64_t frames = 0;  // sound frames, up to the first bad one
+    std::size_t liveEntries = 0;
+    std::int64_t deadFrames = 0;
+    enum class Fault { None, Damaged, Unparsable } fault = Fault::None;
+    std::uint64_t badOffset = 0;
+    std::string reason;
+};
+
+// Replays the file into a keystore as the store's open does, without touching the file.
+// nullopt after printing an I/O error.
+std::optional<ScanReport> scan(const BoxFile& file) {
+    varn::ManualExecutor executor;
+    varn::VarnImpl registry(executor);  // only as the type registry: nothing is opened
+    registerApplicationAdapters(registry);
+    ScanReport report;
+    varn::Keystore keystore;
+    std::uint64_t soundEnd = 0;
+    try {
+        const auto handle = registry.env().openFile(file.path, varn::OpenMode::Read);
+        report.size = handle->size();
+        try {
+            const varn::ScanResult result =
+                varn::scanFrames(*handle, report.size, &registry, [&](varn::Frame&& frame) {
+                    soundEnd = static_cast<std::uint64_t>(frame.offset) + frame.length;
+                    ++report.frames;
+                    keystore.insert(std::move(frame), false);
+                });
+            if (result.damaged) {
+                report.fault = ScanReport::Fault::Damaged;
+                report.badOffset = result.goodEnd;
+                report.reason = result.reason;
+            }
+        } catch (const varn::IoError&) {
+            throw;
+        } catch (const std::exception& e) {
+            // A sound frame (length and CRC match) whose key or value does not parse: the
+            // frames before it were applied, so it starts where the last of them ended.
+            report.fault = ScanReport::Fault::Unparsable;
+            report.badOffset = soundEnd;
+            report.reason = e.what();
+        }
+        handle->close();
+    } catch (const varn::IoError& e) {
+        printError(file.path + ": " + e.what());
+        return std::nullopt;
+    }
+    report.liveEntries = keystore.length();
+    report.deadFrames = keystore.deletedEntries();
+    return report;
+}
+
+std::string countLines(const ScanReport& report) {
+    std::string out;
+    out += "size: " + std::to_string(report.size) + " bytes\n";
+    out += "frames: " + std::to_string(report.frames) + "\n";
+    out += "live entries: " + std::to_string(report.liveEntries) + "\n";
+    out += "dead frames: " + std::to_string(report.deadFrames) + "\n";
+    if (report.fault != ScanReport::Fault::None)
+        out += "first bad frame: offset " + std::to_string(report.badOffset) + ", " +
+               report.reason + "\n";
+    return out;
+}
+
+std::string compactionFileLine(const BoxFile& file) {
+    const std::string extension = varn::format::kBoxFileExtension;
+    const std::string compactionPath = file.path.substr(0, file.path.size() - extension.size()) +
+                                       varn::format::kCompactionFileExtension;
+    if (!pathExists(compactionPath)) return {};
+    return "compaction file: " + compactionPath + " (left behind; the next open deletes it)\n";
+}
+
+int verify(const BoxFile& file) {
+    const auto report = scan(file);
+    if (!report) return kExitFailure;
+    std::string out = countLines(*report);
+    switch (report->fault) {
+        case ScanReport::Fault::None:
+            out += "result: sound\n";
+            break;
+        case ScanReport::Fault::Damaged:
+            out += "result: damaged; opening the box cuts the file to " +
+                   std::to_string(report->badOffset) + " bytes, dropping " +
+                   std::to_string(report->size - report->badOffset) + "\n";
+            break;
+        case ScanReport::Fault::Unparsable:
+            out += "result: unreadable; opening the box fails with the error above\n";
+            break;
+    }
+    out += compactionFileLine(file);
+    writeOut(out);
+    if (!flushOut()) return kExitFailure;
+    return report->fault == ScanReport::Fault::None ? kExitOk : kExitFailure;
+}
+
+int showStat(const BoxFile& file) {
+    const auto report = scan(file);
+    if (!report) return kExitFailure;
+    std::string out = countLines(*report);
+    if (report->fault == ScanReport::Fault::Unparsable) {
+        out += "compaction due: no (the box does not open)\n";
+    } else {
+        const bool due = varn::defaultCompactionStrategy(
+            static_cast<std::int64_t>(report->liveEntries), report->deadFrames);
+        out += std::string("compaction due: ") + (due ? "yes" : "no") + "\n";
+    }
+    out += compactionFileLine(file);
+    writeOut(out);
+    return flushOut() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+int runTool(const std::vector<std::string>& args) {
+    if (args.empty()) return usageError("no command given");
+    const std::string& command = args[0];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(kUsage, stdout);
+        return flushOut() ? kExitOk : kExitFailure;
+    }
+    struct Command {
+        const char* name;
+        bool viaStore;
+        int (*run)(const BoxFile&);
+    };
+    static constexpr Command kCommands[] = {
+        {"dump", true, dump},
+        {"verify", false, verify},
+        {"compact", true, compact},
+        {"stat", false, showStat},
+    };
+    for (const Command& c : kCommands) {
+        if (command != c.name) continue;
+        if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+            std::fputs(kUsage, stdout);
+            return flushOut() ? kExitOk : kExitFailure;
+        }
+        if (args.size() != 2) return usageError(command + " takes exactly one FILE.varn");
+        const auto file = locate(args[1], c.viaStore);
+        if (!file) return kExitFailure;
+        return c.run(*file);
+    }
+    return usageError("unknown command '" + command + "'");
+}
+
+}  // namespace varntool
