@@ -34,7 +34,16 @@ Key BinaryReader::readKey() {
     throw VarnError("Unsupported key type. Frame might be corrupted.");
 }
 
-Value BinaryReader::readValue() { return readValueWithTag(readByte()); }
+Value BinaryReader::readValue() {
+    if (m_depth >= kMaxValueDepth)
+        throw VarnError("Value nested too deeply. Frame might be corrupted.");
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(m_depth);
+    return readValueWithTag(readByte());
+}
 
 Value BinaryReader::readValueWithTag(std::uint8_t tag) {
     switch (tag) {

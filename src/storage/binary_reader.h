@@ -65,6 +65,7 @@ private:
     std::size_t m_size;
     std::size_t m_pos = 0;
     const TypeRegistry* m_registry;
+    int m_depth = 0;  // tagged values being read, one inside the other
 };
 
 }  // namespace varn

@@ -53,6 +53,13 @@ void BinaryWriter::writeRecord(const Object& record) {
 }
 
 void BinaryWriter::writeValue(const Value& value) {
+    // What the reader would refuse never reaches the file.
+    if (m_depth >= kMaxValueDepth) throw VarnError("Cannot write, value nested too deeply.");
+    struct Level {
+        int& depth;
+        explicit Level(int& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(m_depth);
     switch (value.kind()) {
         case Kind::Null: writeByte(kTagNull); return;
         case Kind::Int:

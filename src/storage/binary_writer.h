@@ -86,6 +86,7 @@ private:
     void writeCount(std::size_t count);
 
     const TypeRegistry* m_registry;
+    int m_depth = 0;  // tagged values being written, one inside the other
     std::unique_ptr<std::uint8_t[]> m_data;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;

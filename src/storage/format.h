@@ -23,6 +23,9 @@ inline constexpr std::uint8_t kTextKey = 1;  // followed by a u8 byte count and 
 
 inline constexpr std::int64_t kMaxIntKey = 0xFFFFFFFFll;  // integer keys are 0..2^32-1
 inline constexpr std::size_t kMaxTextKeyBytes = 255;      // fits the u8 count
+// Lists and maps nest at most this deep, so that reading a value (recursive) cannot exhaust
+// the stack: a file of a few hundred kilobytes could otherwise ask for 100 000 levels.
+inline constexpr int kMaxValueDepth = 256;
 
 // Value tags. Counts and lengths in payloads are u32.
 inline constexpr std::uint8_t kTagNull = 0;        // no payload

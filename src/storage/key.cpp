@@ -1,5 +1,6 @@
 #include "key.h"
 
+#include <bit>
 #include <cstring>
 
 namespace varn {
@@ -33,6 +34,23 @@ void utf16Units(std::string_view s, std::size_t i, std::uint32_t& first, std::ui
 int compareUtf16(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     std::size_t i = 0;
+    // The common prefix a word at a time: every step of an index lookup compares keys, and
+    // keys often share long prefixes ("item-000123"). On a mismatch, i lands on the first
+    // differing byte, and the byte loop below stops at once.
+    while (i + 8 <= n) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) {
+            const std::uint64_t d = x ^ y;
+            i += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                              ? std::countr_zero(d)
+                                              : std::countl_zero(d)) /
+                 8;
+            break;
+        }
+        i += 8;
+    }
     while (i < n && a[i] == b[i]) ++i;
     if (i == n) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     const auto ca = static_cast<unsigned char>(a[i]);

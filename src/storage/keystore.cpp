@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "format.h"
+
 namespace varn {
 
 Frame* KeyTransaction::preImage(const Key& key) {
@@ -30,7 +32,11 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notifyListeners) {
         if (notifyListeners && old) notify(frame.key, Value(), true);
         return old;
     }
-    if (frame.key.isInt() && frame.key.asInt() > m_autoIncrement) m_autoIncrement = frame.key.asInt();
+    // A key the file cannot hold is refused by the writer; it must not push the counter past
+    // the keys that add can still hand out.
+    if (frame.key.isInt() && frame.key.asInt() > m_autoIncrement &&
+        frame.key.asInt() <= format::kMaxIntKey)
+        m_autoIncrement = frame.key.asInt();
     if (notifyListeners && m_listener) {
         Key key = frame.key;
         Value value = frame.value;

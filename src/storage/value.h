@@ -57,7 +57,9 @@ struct Heap {
     mutable std::atomic<std::uint32_t> refs{1};
     Kind kind;
     explicit Heap(Kind k) : kind(k) {}
-    virtual ~Heap() = default;
+    // Not virtual: destroy() picks the concrete type by kind, and a vtable pointer would add
+    // 8 bytes to every text in memory (a 100-byte text would take 144 bytes of heap, not 128).
+    ~Heap() = default;
 };
 struct TextHeap;  // text and byte buffers: inline bytes after the header
 }  // namespace detail

@@ -192,14 +192,22 @@ void BoxBase::runWrites() {
     if (m_writer.size() > 0) {
         try {
             if (!m_writeRaf) throw IoError("The box file is not open.", 0);
+            if (m_tailDirty) {
+                m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+                m_tailDirty = false;
+            }
             m_writeRaf->writeAt(static_cast<std::uint64_t>(base), m_writer.data(), m_writer.size());
             m_writeOffset += static_cast<std::int64_t>(m_writer.size());
         } catch (...) {
             appendError = std::current_exception();
             // Take back whatever part of the buffer reached the file, so that frames whose
             // changes were undone cannot come back at the next open.
+            m_tailDirty = true;
             try {
-                if (m_writeRaf) m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+                if (m_writeRaf) {
+                    m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+                    m_tailDirty = false;
+                }
             } catch (...) {
             }
         }
@@ -451,6 +459,11 @@ void BoxBase::initialize() {
 void BoxBase::closeFiles() noexcept {
     // Flushing at close makes a clean exit durable; appends themselves are not flushed.
     if (m_writeRaf) {
+        try {
+            if (m_tailDirty) m_writeRaf->truncate(static_cast<std::uint64_t>(m_writeOffset));
+            m_tailDirty = false;
+        } catch (...) {
+        }
         try {
             m_writeRaf->sync();
         } catch (...) {

@@ -151,6 +151,9 @@ private:
     std::unique_ptr<FileLock> m_lockRaf;
     std::int64_t m_writeOffset = 0;
     bool m_compactionScheduled = false;
+    // A failed append could not be cut back: bytes of undone changes may lie past
+    // writeOffset, and must go before anything is appended or the box is closed.
+    bool m_tailDirty = false;
 
     // File tasks in issue order; a run of writes is appended with one system call.
     std::deque<Op> m_queue;

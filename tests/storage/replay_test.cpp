@@ -1,0 +1,277 @@
+// Opening a box replays its file: damaged tails are cut off, malformed frames fail the open.
+#include <map>
+#include <random>
+
+#include "test_support.h"
+
+using namespace varn;
+using namespace varn_test;
+
+namespace {
+
+using Content = std::vector<std::pair<Key, Value>>;
+
+// What replaying the first `count` frames gives, in key order.
+Content replay(const std::vector<Frame>& frames, std::size_t count) {
+    std::map<Key, Value, ReferenceKeyLess> map;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (frames[i].deleted)
+            map.erase(frames[i].key);
+        else
+            map[frames[i].key] = frames[i].value;
+    }
+    return Content(map.begin(), map.end());
+}
+
+class ReplayTest : public StoreTest {
+protected:
+    ReplayTest() { useStoreWithoutFlushing(); }
+
+    const std::string kName = "replayed";
+    const std::string kRecovering = "Recovering corrupted box.";
+
+    // Encodes the frames and notes where each one ends.
+    Bytes encode(const std::vector<Frame>& frames) {
+        Bytes file;
+        ends.clear();
+        for (const Frame& f : frames) {
+            Bytes b = encodeFrame(f, store.get());
+            file.insert(file.end(), b.begin(), b.end());
+            ends.push_back(file.size());
+        }
+        return file;
+    }
+    std::size_t startOf(std::size_t frame) const { return frame == 0 ? 0 : ends[frame - 1]; }
+
+    // Puts `bytes` in place as the box file and opens it.
+    Future<std::shared_ptr<BoxBase>> openFrom(const Bytes& bytes) {
+        writeFile(boxFile(kName), bytes);
+        console.clear();
+        auto future = store->openBox(kName);
+        ex.drain();
+        EXPECT_TRUE(future.isReady());
+        return future;
+    }
+    void closeAll() {
+        ex.drain();
+        waitFor(ex, store->close());
+    }
+
+    std::vector<std::size_t> ends;
+};
+
+std::vector<Frame> mixedFrames() {
+    return {
+        Frame::put(0, Value("zero")),
+        Frame::put("a", Value(1.5)),
+        Frame::put(1, Value::intList({4, 5})),
+        Frame::put("b", Value(ValueList{Value(ValueMap{{Value(1), Value("x")}}), Value()})),
+        Frame::deletion(0),
+    };
+}
+
+TEST_F(ReplayTest, EmptyFileOpensAsEmptyBox) {
+    auto box = openFrom({}).get();
+    EXPECT_EQ(box->length(), 0u);
+    EXPECT_EQ(box->writeOffset(), 0);
+    EXPECT_TRUE(console.empty());
+    EXPECT_EQ(readFile(boxFile(kName)).size(), 0u);
+}
+
+TEST_F(ReplayTest, SoundFileReplaysEveryFrame) {
+    const auto frames = mixedFrames();
+    const Bytes file = encode(frames);
+    auto box = openFrom(file).get();
+    EXPECT_EQ(box->toMap(), replay(frames, frames.size()));
+    EXPECT_EQ(box->writeOffset(), static_cast<std::int64_t>(file.size()));
+    EXPECT_EQ(box->keystore().deletedEntries(), 1);  // the deletion of key 0
+    EXPECT_TRUE(console.empty());
+    EXPECT_EQ(readFile(boxFile(kName)), file);
+}
+
+TEST_F(ReplayTest, CutAtEveryByteOfTheLastTwoFramesKeepsEarlierEntries) {
+    const auto frames = mixedFrames();
+    const Bytes file = encode(frames);
+    const std::size_t n = frames.size();
+    for (std::size_t cut = startOf(n - 2); cut <= file.size(); ++cut) {
+        SCOPED_TRACE("file cut to " + std::to_string(cut) + " bytes");
+        std::size_t good = 0;
+        while (good < n && ends[good] <= cut) ++good;
+        const std::size_t goodEnd = startOf(good);
+
+        auto box = openFrom(Bytes(file.begin(), file.begin() + static_cast<long>(cut))).get();
+        EXPECT_EQ(box->toMap(), replay(frames, good));
+        EXPECT_EQ(consoleCount(kRecovering), cut == goodEnd ? 0 : 1);
+        EXPECT_EQ(console.size(), cut == goodEnd ? 0u : 1u);
+        EXPECT_EQ(readFile(boxFile(kName)),
+                  Bytes(file.begin(), file.begin() + static_cast<long>(goodEnd)));
+        EXPECT_EQ(box->writeOffset(), static_cast<std::int64_t>(goodEnd));
+
+        // The next frame goes where the damaged one started.
+        waitFor(ex, box->put("next", Value(7)));
+        const auto scanned = scanFile(boxFile(kName));
+        ASSERT_EQ(scanned.size(), good + 1);
+        EXPECT_EQ(scanned.back().offset, goodEnd);
+        EXPECT_EQ(scanned.back().key, Key("next"));
+        closeAll();
+    }
+}
+
+TEST_F(ReplayTest, ChangedByteInThirdOfTenFramesLeavesTheFirstTwo) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 10; ++i)
+        frames.push_back(Frame::put(i, Value("value " + std::to_string(i))));
+    const Bytes file = encode(frames);
+    const Bytes firstTwo(file.begin(), file.begin() + static_cast<long>(startOf(2)));
+    // Every byte of the frame: its length, key type, key, tag, value and CRC.
+    for (std::size_t at = startOf(2); at < ends[2]; ++at) {
+        for (std::uint8_t mask : {0x01, 0x80, 0xFF}) {
+            SCOPED_TRACE("byte " + std::to_string(at) + " xor " + std::to_string(mask));
+            Bytes damaged = file;
+            damaged[at] ^= mask;
+            auto box = openFrom(damaged).get();
+            EXPECT_EQ(box->toMap(), replay(frames, 2));
+            EXPECT_EQ(readFile(boxFile(kName)), firstTwo);
+            EXPECT_EQ(consoleCount(kRecovering), 1);
+            closeAll();
+        }
+    }
+}
+
+TEST_F(ReplayTest, LengthFieldBelowEightOrPastTheEndIsDamage) {
+    std::vector<Frame> frames;
+    for (int i = 0; i < 4; ++i) frames.push_back(Frame::put(i, Value(i)));
+    const Bytes file = encode(frames);
+    for (std::uint32_t length : {0u, 1u, 4u, 7u, 0xFFFFFFFFu, 10000u}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        Bytes damaged = file;
+        const Bytes field = le32(length);
+        std::copy(field.begin(), field.end(), damaged.begin() + static_cast<long>(startOf(2)));
+        auto box = openFrom(damaged).get();
+        EXPECT_EQ(box->toMap(), replay(frames, 2));
+        EXPECT_EQ(readFile(boxFile(kName)).size(), startOf(2));
+        EXPECT_EQ(consoleCount(kRecovering), 1);
+        closeAll();
+    }
+}
+
+TEST_F(ReplayTest, BytesAfterTheLastGoodFrameAreCutOff) {
+    const auto frames = mixedFrames();
+    const Bytes file = encode(frames);
+    std::vector<Bytes> tails;
+    for (std::size_t n : {1u, 3u, 4u, 8u, 100u}) tails.push_back(Bytes(n, 0));
+    std::mt19937 rng(99);
+    for (int i = 0; i < 12; ++i) {
+        Bytes tail(1 + rng() % 64);
+        for (auto& b : tail) b = static_cast<std::uint8_t>(rng());
+        tails.push_back(tail);
+    }
+    for (const Bytes& tail : tails) {
+        SCOPED_TRACE("tail " + hex(tail));
+        auto box = openFrom(concat({file, tail})).get();
+        EXPECT_EQ(box->toMap(), replay(frames, frames.size()));
+        EXPECT_EQ(readFile(boxFile(kName)), file);
+        EXPECT_EQ(consoleCount(kRecovering), 1);
+        closeAll();
+    }
+}
+
+// Frames whose length and CRC are sound but whose content cannot be parsed.
+struct MalformedCase {
+    const char* name;
+    std::string body;  // key and value bytes, hex
+    enum { Varn, Range, Format } type;
+    std::string message;  // what(); empty: any
+};
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::string kNotEnough = "Not enough bytes available.";
+
+std::vector<MalformedCase> malformedCases() {
+    return {
+        {"key_type_2", "02 07 00 00 00 01 00 00 00 00 00 00 f0 3f", MalformedCase::Varn,
+         "VarnError: Unsupported key type. Frame might be corrupted."},
+        {"key_type_255", "ff 07 00 00 00 00", MalformedCase::Varn,
+         "VarnError: Unsupported key type. Frame might be corrupted."},
+        {"unknown_tag_40", "00 07 00 00 00 28 01 02", MalformedCase::Varn,
+         "VarnError: Cannot read, unknown typeId: 40. Did you forget to register an adapter?"},
+        {"unknown_tag_13", "00 07 00 00 00 0d", MalformedCase::Varn,
+         "VarnError: Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        {"unknown_tag_255", "01 01 6b ff", MalformedCase::Varn,
+         "VarnError: Cannot read, unknown typeId: 255. Did you forget to register an adapter?"},
+        {"unregistered_type_id_1", "00 07 00 00 00 21 00", MalformedCase::Varn,
+         "VarnError: Cannot read, unknown typeId: 33. Did you forget to register an adapter?"},
+        {"frame_of_length_8", "", MalformedCase::Range, kNotEnough},
+        {"integer_key_cut", "00 07 00", MalformedCase::Range, kNotEnough},
+        {"text_key_longer_than_frame", "01 0a 61 62 63", MalformedCase::Range, kNotEnough},
+        {"text_length_past_frame", "00 07 00 00 00 04 64 00 00 00 61 62", MalformedCase::Range,
+         kNotEnough},
+        {"double_cut", "00 07 00 00 00 02 00 00 00 00 00", MalformedCase::Range, kNotEnough},
+        {"list_count_past_frame", "00 07 00 00 00 0a 05 00 00 00 00 00", MalformedCase::Range,
+         kNotEnough},
+        {"int_list_count_past_frame", "00 07 00 00 00 06 ff ff ff ff 00 00 00 00 00 00 00 00",
+         MalformedCase::Range, kNotEnough},
+        {"map_count_past_frame", "00 07 00 00 00 0b 02 00 00 00 00 00", MalformedCase::Range,
+         kNotEnough},
+        {"bytes_length_past_frame", "00 07 00 00 00 05 04 00 00 00 01 02 03", MalformedCase::Range,
+         kNotEnough},
+        {"record_payload_cut", "00 07 00 00 00 20 02 00", MalformedCase::Range, kNotEnough},
+        {"invalid_utf8_text", "00 07 00 00 00 04 02 00 00 00 c3 28", MalformedCase::Format, ""},
+        {"invalid_utf8_key", "01 02 ed a0 00", MalformedCase::Format, ""},
+    };
+}
+
+class MalformedFrame : public ReplayTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedFrame, FailsTheOpenAndLeavesTheFileAsItWas) {
+    const auto& c = GetParam();
+    const Bytes file = concat({encodeFrame(Frame::put("before", Value(1)), store.get()),
+                               makeFrame(fromHex(c.body)),
+                               encodeFrame(Frame::put("after", Value(2)), store.get())});
+    for (int attempt = 0; attempt < 2; ++attempt) {  // a failed open is tried again in full
+        auto future = openFrom(file);
+        ASSERT_TRUE(future.hasError());
+        const auto error = future.error();
+        switch (c.type) {
+            case MalformedCase::Varn:
+                EXPECT_TRUE(isA<VarnError>(error));
+                break;
+            case MalformedCase::Range:
+                EXPECT_TRUE(isA<RangeError>(error));
+                break;
+            case MalformedCase::Format:
+                EXPECT_TRUE(isA<FormatError>(error));
+                break;
+        }
+        if (!c.message.empty()) {
+            EXPECT_EQ(messageOf(error), c.message);
+        }
+        EXPECT_EQ(readFile(boxFile(kName)), file);
+        EXPECT_FALSE(store->isBoxOpen(kName));
+        EXPECT_FALSE(std::filesystem::exists(dir.file(kName + ".lock")));
+        EXPECT_EQ(consoleCount(kRecovering), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, MalformedFrame, ::testing::ValuesIn(malformedCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ReplayTest, UnusualButSoundFramesAreApplied) {
+    const Bytes file = concat({
+        makeFrame(
+            fromHex("00 01 00 00 00 01 00 00 00 00 00 00 08 40 ee ff")),  // bytes after the value
+        makeFrame(fromHex("00 02 00 00 00 00")),  // the value null: not a deletion
+        makeFrame(fromHex("01 00 03 01")),        // the empty text key
+        makeFrame(fromHex("00 09 00 00 00")),     // deletion of an absent key
+    });
+    auto box = openFrom(file).get();
+    EXPECT_EQ(box->toMap(),
+              (Content{{Key(1), Value(3)}, {Key(2), Value()}, {Key(""), Value(true)}}));
+    EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    EXPECT_TRUE(console.empty());
+    EXPECT_EQ(readFile(boxFile(kName)), file);
+}
+
+}  // namespace
