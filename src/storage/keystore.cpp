@@ -52,10 +52,12 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notifyListeners) {
 bool Keystore::beginTransaction(std::span<const Frame> frames) {
     KeyTransaction tx;
     for (const Frame& frame : frames) {
+        // Undoing restores what a key held before the change, never the change's own
+        // earlier frame for it: a key the change wrote first was absent before.
+        const bool touched = tx.touches(frame.key);
         if (!frame.deleted) tx.keys.push_back(frame.key);
         std::optional<Frame> old = insert(frame, true);
-        // Within one change, the first frame a key had is what undoing restores.
-        if (old && !tx.preImage(frame.key)) tx.preImages.emplace_back(frame.key, std::move(*old));
+        if (old && !touched) tx.preImages.emplace_back(frame.key, std::move(*old));
     }
     if (tx.keys.empty() && tx.preImages.empty()) return false;
     m_pending.push_back(std::move(tx));

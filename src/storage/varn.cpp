@@ -222,12 +222,18 @@ void BoxBase::runWrites() {
             continue;
         }
         std::int64_t offset = base + static_cast<std::int64_t>(item.begin);
-        for (Frame& f : item.frames) {
+        for (std::size_t i = 0; i < item.frames.size(); ++i) {
+            Frame& f = item.frames[i];
             if (!f.deleted) {
+                // A frame that a later frame of the same change replaced is nobody's
+                // pre-image, so its place need not be kept.
+                const bool replacedInChange =
+                    std::any_of(item.frames.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                item.frames.end(), [&](const Frame& g) { return g.key == f.key; });
                 if (Frame* live = m_keystore.frames().get(f.key); live && live->offset == f.offset) {
                     live->offset = offset;
                     live->length = f.length;
-                } else {
+                } else if (!replacedInChange) {
                     m_resolved[f.offset] = Written{offset, f.length};
                 }
             }

@@ -1,0 +1,114 @@
+#include "box_test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace varn::faults {
+
+namespace fs = std::filesystem;
+
+ScratchDir::ScratchDir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "_XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
+    m_path = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    fs::remove_all(m_path, ignored);
+}
+
+Bytes readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string describeKey(const Key& key) {
+    return key.isInt() ? "i:" + std::to_string(key.asInt()) : "t:" + std::string(key.asText());
+}
+
+std::string describe(const Value& v) {
+    std::ostringstream out;
+    switch (v.kind()) {
+        case Kind::Null:
+            return "null";
+        case Kind::Int:
+            return "int " + std::to_string(v.asInt());
+        case Kind::Double:
+            out << "double " << v.asDouble();
+            return out.str();
+        case Kind::Bool:
+            return v.asBool() ? "true" : "false";
+        case Kind::Text:
+            return "text \"" + std::string(v.asText()) + "\"";
+        case Kind::Bytes: {
+            const auto b = v.asBytes();
+            std::uint32_t sum = 0;
+            for (unsigned char c : b) sum = sum * 31 + c;
+            return "bytes[" + std::to_string(b.size()) + "] #" + std::to_string(sum);
+        }
+        case Kind::Record:
+            return "record " + v.typeName();
+        default:
+            break;
+    }
+    if (v.kind() == Kind::Map) {
+        out << "{";
+        for (const auto& [k, val] : v.asMap()) out << describe(k) << ": " << describe(val) << ", ";
+        out << "}";
+        return out.str();
+    }
+    out << kindName(v.kind()) << "[";
+    for (std::size_t i = 0; i < v.listSize(); ++i) out << describe(v.listAt(i)) << ", ";
+    out << "]";
+    return out.str();
+}
+
+Content contentOf(const BoxBase& box) {
+    Content content;
+    for (const auto& [key, value] : box.toMap()) content[describeKey(key)] = describe(value);
+    return content;
+}
+
+TestStore::TestStore(const std::string& home, std::shared_ptr<Env> env)
+    : store(std::make_unique<VarnImpl>(executor, std::move(env))) {
+    store->init(home);
+    store->setConsole([this](const std::string& line) { console.push_back(line); });
+}
+
+TestStore::~TestStore() {
+    try {
+        closeAll();
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<BoxBase> TestStore::open(const std::string& name) {
+    return waitFor(executor, store->openBox(name));
+}
+
+void TestStore::closeAll() {
+    auto done = store->close();
+    executor.drain();
+    if (done.hasError()) std::rethrow_exception(done.error());
+}
+
+Content reopenContent(const std::string& home, const std::string& name) {
+    TestStore s(home);
+    Content content = contentOf(*s.open(name));
+    s.closeAll();
+    return content;
+}
+
+}  // namespace varn::faults

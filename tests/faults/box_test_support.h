@@ -1,0 +1,61 @@
+// Small helpers shared by the robustness tests: scratch directories, raw file bytes and a
+// readable form of a box's content for comparisons.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "varn.h"
+
+namespace varn::faults {
+
+// A fresh directory under the system's temp directory, removed with the object.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& prefix = "varn_test");
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
+    [[nodiscard]] std::string str() const { return m_path.string(); }
+    [[nodiscard]] std::string file(const std::string& name) const {
+        return (m_path / name).string();
+    }
+
+private:
+    std::filesystem::path m_path;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+[[nodiscard]] Bytes readBytes(const std::string& path);
+void writeBytes(const std::string& path, const Bytes& bytes);
+
+// A box's content as text: "i:3" or "t:name" mapped to a description of the value, so
+// that a mismatch prints readably.
+using Content = std::map<std::string, std::string>;
+[[nodiscard]] std::string describeKey(const Key& key);
+[[nodiscard]] std::string describe(const Value& value);
+[[nodiscard]] Content contentOf(const BoxBase& box);
+
+// A store on its own executor, with its diagnostic lines collected instead of printed.
+struct TestStore {
+    explicit TestStore(const std::string& home, std::shared_ptr<Env> env = defaultEnv());
+    ~TestStore();
+
+    std::shared_ptr<BoxBase> open(const std::string& name);
+    void closeAll();
+
+    ManualExecutor executor;
+    std::unique_ptr<VarnImpl> store;
+    std::vector<std::string> console;
+};
+
+// Opens the box with a fresh store on the platform's file system, reads it and closes it.
+[[nodiscard]] Content reopenContent(const std::string& home, const std::string& name);
+
+}  // namespace varn::faults
