@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The root: the window titled "Pantrelo", its theme following the settings model (Material,
+// light or dark, from the seed green; a change animated over 200 ms), US English for the
+// toolkit's own texts, and the shell.
+ApplicationWindow {
+    id: window
+
+    ModelDependency { id: settings; type: "SettingsModel" }
+    readonly property bool dark: settings.model ? settings.model.dark : false
+    property alias currentTab: shell.currentTab
+
+    function showSettings() { shell.showSettings() }
+
+    title: "Pantrelo"
+    width: 1100
+    height: 760
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: false
+    locale: Qt.locale("en_US")
+
+    // The theme's own colours move to the new brightness over 200 ms; the shell's fixed
+    // colours follow at once.
+    property color themeBackground: AppColors.background(dark)
+    property color themeForeground: AppColors.foreground(dark)
+    Behavior on themeBackground { ColorAnimation { duration: 200 } }
+    Behavior on themeForeground { ColorAnimation { duration: 200 } }
+
+    Material.theme: dark ? Material.Dark : Material.Light
+    Material.primary: AppColors.seed
+    Material.accent: AppColors.accent(dark)
+    Material.background: themeBackground
+    Material.foreground: themeForeground
+    color: themeBackground
+
+    AppShell {
+        id: shell
+        anchors.fill: parent
+        surfaceColor: window.themeBackground
+    }
+}

@@ -1,0 +1,228 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The shell: the top bar, the selected section and the navigation between the sections.
+// Narrow below 840 logical pixels (top bar with the title and the settings button, bottom
+// navigation bar), wide from 840 (rail, side panel and framed content area). The settings
+// open as a full page when narrow and as a side sheet when wide.
+Item {
+    id: shell
+
+    // The selected section: 0 recipes, 1 shopping lists, 2 nearby stores.
+    property int currentTab: 1
+    readonly property var titles: ["Przepisy", "Listy zakupowe", "Najbliższe sklepy"]
+    readonly property bool wide: width >= 840
+    readonly property bool railExtended: width > 1240
+    // The section screen shown now; replaced whenever the section or the layout changes.
+    property Item sectionScreen: null
+    readonly property alias pageStack: stack
+    readonly property alias messageHost: messageHost
+    // The side sheet while it is open.
+    property var sideSheet: null
+    // Behind the wide layout's panels, for the content frame's corners.
+    property color surfaceColor: AppColors.background(dark)
+
+    ModelDependency { id: settings; type: "SettingsModel" }
+    readonly property bool dark: settings.model ? settings.model.dark : false
+
+    // The section screens, in section order. Each section's own screen takes the place of
+    // its placeholder when it is built.
+    readonly property list<Component> screens: [recipesScreen, listsScreen, storesScreen]
+    // What the wide layout's side panel shows for each section.
+    readonly property var subNavContent: [null, listsSidebar, null]
+
+    function changeTab(index) {
+        if (index >= 0 && index < screens.length)
+            currentTab = index
+    }
+    // Narrow layout: the settings page over the shell.
+    function goToSettings() {
+        if (stack.depth !== 1)
+            return
+        // Loaded when first asked for, so that start-up does not pay for it.
+        const page = stack.push(Qt.createComponent("Settings.qml"))
+        page.back.connect(function () { stack.pop() })
+        page.forceActiveFocus()
+    }
+    // Wide layout: the settings side sheet.
+    function openSettings() {
+        if (sideSheet === null) {
+            const opening = SideSheet.right(shell)
+            sideSheet = SideSheet.lastOpened
+            opening.then(function () { shell.sideSheet = null })
+        }
+        return sideSheet
+    }
+    function showSettings() {
+        if (wide)
+            openSettings()
+        else
+            goToSettings()
+    }
+
+    Component {
+        id: recipesScreen
+        Empty { text: "Brak przepisów"; image: "assets/empty.png" }
+    }
+    Component {
+        id: listsScreen
+        Empty { text: "Brak produktów na liście"; image: "assets/empty.png" }
+    }
+    Component {
+        id: storesScreen
+        Empty { text: "Brak danych do wyświetlenia"; image: "assets/shops.png" }
+    }
+    // The lists' own navigation lands here with the lists section; until then the panel
+    // stands empty at its narrowest.
+    Component {
+        id: listsSidebar
+        Item { objectName: "listsSidebar" }
+    }
+
+    StackView {
+        id: stack
+        anchors.fill: parent
+        initialItem: Item {
+            id: shellPage
+            objectName: "shellPage"
+
+            // Anchors rather than layouts keep the layouts module out of start-up.
+            Loader {
+                id: topBar
+                objectName: "topBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: 64
+                sourceComponent: shell.wide ? wideTopBar : narrowTopBar
+            }
+            Loader {
+                objectName: "body"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: topBar.bottom
+                anchors.bottom: bottomBar.top
+                sourceComponent: shell.wide ? wideBody : narrowBody
+            }
+            Loader {
+                id: bottomBar
+                objectName: "bottomBar"
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: active ? 80 : 0
+                active: !shell.wide
+                visible: active
+                sourceComponent: BottomNav {
+                    objectName: "bottomNav"
+                    currentTab: shell.currentTab
+                    changeTab: shell.changeTab
+                }
+            }
+        }
+    }
+
+    Component {
+        id: narrowTopBar
+        // Flat bars of the surface colour: plain rectangles need nothing of the style.
+        Rectangle {
+            objectName: "narrowTopBar"
+            color: shell.surfaceColor
+            implicitHeight: 64
+            Label {
+                objectName: "title"
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                anchors.right: settingsButton.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: shell.titles[shell.currentTab]
+                font.pixelSize: 22
+                elide: Text.ElideRight
+            }
+            SettingsButton {
+                id: settingsButton
+                objectName: "settingsButton"
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                goToSettings: shell.goToSettings
+            }
+        }
+    }
+    Component {
+        id: wideTopBar
+        Rectangle {
+            objectName: "wideTopBar"
+            color: shell.surfaceColor
+            implicitHeight: 64
+            AppLogo {
+                objectName: "logo"
+                anchors.verticalCenter: parent.verticalCenter
+                x: 20
+            }
+        }
+    }
+
+    Component {
+        id: narrowBody
+        Loader {
+            objectName: "narrowBody"
+            sourceComponent: shell.screens[shell.currentTab]
+            onLoaded: shell.sectionScreen = item
+        }
+    }
+    Component {
+        id: wideBody
+        Item {
+            objectName: "wideBody"
+            SideNav {
+                id: rail
+                objectName: "sideNav"
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: implicitWidth
+                currentTab: shell.currentTab
+                changeTab: shell.changeTab
+                extended: shell.railExtended
+                openSettings: shell.openSettings
+            }
+            SubNavigation {
+                id: panel
+                objectName: "subNavigation"
+                anchors.left: rail.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: implicitWidth
+                content: shell.subNavContent[shell.currentTab]
+            }
+            WideLayout {
+                objectName: "wideLayout"
+                anchors.left: panel.right
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                screen: shell.screens[shell.currentTab]
+                surroundColor: shell.surfaceColor
+                onScreenItemChanged: if (screenItem) shell.sectionScreen = screenItem
+            }
+        }
+    }
+
+    MessageHost {
+        id: messageHost
+        objectName: "messageHost"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: !shell.wide && stack.depth === 1 ? 88 : 16
+        width: Math.min(parent.width - 32, 560)
+        dark: shell.dark
+    }
+
+    Shortcut { sequence: "Ctrl+1"; onActivated: shell.changeTab(0) }
+    Shortcut { sequence: "Ctrl+2"; onActivated: shell.changeTab(1) }
+    Shortcut { sequence: "Ctrl+3"; onActivated: shell.changeTab(2) }
+    Shortcut { sequence: "Ctrl+,"; onActivated: shell.showSettings() }
+}

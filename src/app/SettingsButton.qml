@@ -1,0 +1,11 @@
+import QtQuick
+import Pantrelo
+
+// The settings action of the narrow top bar: opens the full settings page.
+IconButton {
+    property var goToSettings: function () {}
+
+    iconSource: "assets/icons/settings.png"
+    toolTip: "Ustawienia"
+    onClicked: goToSettings()
+}

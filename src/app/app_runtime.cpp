@@ -1,0 +1,54 @@
+#include "app_runtime.h"
+
+#include <QQmlEngine>
+
+#include "app/message_host_key.h"
+#include "app/model_registry.h"
+#include "app/qt_executor.h"
+#include "platform/platform_brightness.h"
+#include "settings_model.h"
+#include "varn.h"
+
+AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configuration configuration,
+                       QObject* parent)
+    : QObject(parent),
+      m_executor(std::make_unique<QtExecutor>(this)),
+      m_store(std::make_unique<varn::VarnImpl>(*m_executor)),
+      m_brightness(std::move(brightness)),
+      m_messageHostKey(std::make_unique<MessageHostKey>(nullptr)),
+      m_models(std::make_unique<ModelRegistry>(nullptr)),
+      m_configuration(std::move(configuration)) {}
+
+AppRuntime::~AppRuntime() {
+    shutdown();
+}
+
+std::optional<StartupFailure> AppRuntime::start(const QString& home) {
+    auto failure = startBoxStore(*m_store, home);
+    if (!failure) declareModels();
+    return failure;
+}
+
+void AppRuntime::declareModels() {
+    // In this order: PositionModel, FavoriteStoresModel, GroceryListModel, SettingsModel,
+    // RecipesModel, and StoresModel through declareReplaced() with PositionModel and
+    // SettingsModel as its sources. A model may obtain only those declared before it; each
+    // is declared here when it comes into being.
+    m_models->declare(QStringLiteral("SettingsModel"), [this](ModelRegistry&) -> QObject* {
+        return new SettingsModel(*m_store, *m_brightness);
+    });
+}
+
+void AppRuntime::install(QQmlEngine& engine) {
+    m_models->install(engine);
+    m_messageHostKey->install(engine);
+}
+
+void AppRuntime::shutdown() {
+    if (m_closed) return;
+    m_closed = true;
+    // Models go first: they may still issue writes while they are disposed of, and those
+    // reach the files before the boxes close.
+    m_models.reset();
+    waitForFuture(m_store->close());
+}

@@ -1,0 +1,56 @@
+// Everything the application holds while it runs, apart from its screens: the box store
+// on the Qt event loop, the model registry with the declared models, the transient-message
+// key, the platform's brightness and the configuration. main() and the screen tests build
+// one the same way.
+#pragma once
+
+#include <QObject>
+#include <memory>
+#include <optional>
+
+#include "app/configuration.h"
+#include "app/startup.h"
+
+namespace varn {
+class VarnImpl;
+}
+class QQmlEngine;
+class QtExecutor;
+class ModelRegistry;
+class MessageHostKey;
+class PlatformBrightness;
+
+class AppRuntime : public QObject {
+    Q_OBJECT
+
+public:
+    AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configuration configuration,
+               QObject* parent = nullptr);
+    ~AppRuntime() override;
+
+    // Start-up steps 2 to 5: the box store at `home`, its codecs and three boxes, then the
+    // models' declarations. Nothing is declared when it fails.
+    [[nodiscard]] std::optional<StartupFailure> start(const QString& home);
+    // Disposes of the models, then closes every open box and waits until they are closed.
+    void shutdown();
+
+    // Makes the registry, the message key and the types of the application known to QML.
+    void install(QQmlEngine& engine);
+
+    [[nodiscard]] varn::VarnImpl& store() const { return *m_store; }
+    [[nodiscard]] ModelRegistry& models() const { return *m_models; }
+    [[nodiscard]] MessageHostKey& messageHostKey() const { return *m_messageHostKey; }
+    [[nodiscard]] PlatformBrightness& brightness() const { return *m_brightness; }
+    [[nodiscard]] const Configuration& configuration() const { return m_configuration; }
+
+private:
+    void declareModels();
+
+    std::unique_ptr<QtExecutor> m_executor;
+    std::unique_ptr<varn::VarnImpl> m_store;
+    std::unique_ptr<PlatformBrightness> m_brightness;
+    std::unique_ptr<MessageHostKey> m_messageHostKey;
+    std::unique_ptr<ModelRegistry> m_models;
+    Configuration m_configuration;
+    bool m_closed = false;
+};

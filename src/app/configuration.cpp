@@ -1,0 +1,46 @@
+#include "configuration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+
+namespace {
+
+QString normalizedTileServer(QString root) {
+    while (root.endsWith(QLatin1Char('/'))) root.chop(1);
+    return root;
+}
+
+}  // namespace
+
+QString Configuration::defaultPath() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
+}
+
+Configuration Configuration::load(const QString& path, const QProcessEnvironment& environment) {
+    Configuration config;
+    // An INI file with one [pantrelo] group. Its values are read as they stand; none of them
+    // is ever echoed, so a malformed key cannot leak through a warning.
+    if (QFile::exists(path)) {
+        const QSettings file(path, QSettings::IniFormat);
+        if (file.status() == QSettings::NoError) {
+            const auto read = [&file](const char* name, QString& into) {
+                const QVariant value =
+                    file.value(QStringLiteral("pantrelo/") + QLatin1String(name));
+                if (value.isValid()) into = value.toString().trimmed();
+            };
+            read("placesHost", config.m_placesHost);
+            read("placesApiKey", config.m_placesApiKey);
+            read("tileServer", config.m_tileServer);
+        }
+    }
+    const auto override = [&environment](const char* variable, QString& into) {
+        const QString name = QLatin1String(variable);
+        if (environment.contains(name)) into = environment.value(name).trimmed();
+    };
+    override(kPlacesHostVariable, config.m_placesHost);
+    override(kPlacesApiKeyVariable, config.m_placesApiKey);
+    override(kTileServerVariable, config.m_tileServer);
+    config.m_tileServer = normalizedTileServer(config.m_tileServer);
+    return config;
+}

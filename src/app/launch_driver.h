@@ -1,0 +1,48 @@
+// Command-line options for the tools that start the application without a person at the
+// keyboard (the screenshot script, the start-up benchmark), and the driver that carries
+// them out once the root window exists.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QQuickWindow;
+
+struct LaunchOptions {
+    QString screenshotPath;            // --screenshot FILE: save the window and quit
+    QSize size;                        // --size WxH: logical size of the window
+    int section = -1;                  // --section 0|1|2: the section shown
+    std::optional<bool> dark;          // --brightness light|dark: the platform's brightness
+    bool openSettings = false;         // --settings: open the settings page or side sheet
+    bool exitAfterFirstFrame = false;  // --exit-after-first-frame: print figures and quit
+    int settleMs = 900;                // --settle MS: wait for animations before a screenshot
+
+    [[nodiscard]] static LaunchOptions parse(const QStringList& arguments);
+};
+
+class LaunchDriver : public QObject {
+    Q_OBJECT
+
+public:
+    // `exitCode` is the status the screenshot run ends with.
+    LaunchDriver(QQuickWindow& window, LaunchOptions options, int exitCode = 0,
+                 QObject* parent = nullptr);
+
+    // Whether the window comes back with the geometry it was left with, and keeps it.
+    void setKeepsGeometry(bool keeps) { m_keepsGeometry = keeps; }
+    // Applies the options that must come before the window is shown, then shows it.
+    void show();
+
+private:
+    void onFirstFrame();
+    void grab();
+
+    QPointer<QQuickWindow> m_window;
+    LaunchOptions m_options;
+    int m_exitCode;
+    bool m_keepsGeometry = true;
+};

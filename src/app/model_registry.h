@@ -1,0 +1,120 @@
+// Makes the application's observable models obtainable by their type name. A model is
+// constructed the first time it is obtained and lives as long as the registry, unless it is
+// a replaced model: one that is rebuilt whenever one of its source models notifies.
+//
+// A model notifies through its `changed()` signal. Screens obtain a model either for a
+// single use (`Models.obtain(type)`), or as a dependency (`ModelDependency`), which follows
+// the model's replacements and counts its notifications.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QQmlEngine;
+class QJSEngine;
+
+class ModelRegistry : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Models)
+    QML_SINGLETON
+
+public:
+    using Factory = std::function<QObject*(ModelRegistry&)>;
+
+    // No default: QML must take the installed registry from create(), never make its own.
+    explicit ModelRegistry(QObject* parent);
+    ~ModelRegistry() override;
+
+    // Declarations come in a fixed order; a model's factory may obtain only the models
+    // declared before it.
+    void declare(const QString& type, Factory factory);
+    // A model rebuilt by `factory` whenever one of `sources` (declared before it) notifies;
+    // the previous instance is dropped and disposed of.
+    void declareReplaced(const QString& type, const QStringList& sources, Factory factory);
+
+    // The model, constructed now if this is the first time; nullptr if it is not declared.
+    Q_INVOKABLE QObject* obtain(const QString& type);
+    template <class T>
+    [[nodiscard]] T* obtain() {
+        return qobject_cast<T*>(obtain(QString::fromLatin1(T::staticMetaObject.className())));
+    }
+    // The model if it has been constructed, without constructing it.
+    [[nodiscard]] Q_INVOKABLE QObject* existing(const QString& type) const;
+    [[nodiscard]] bool isDeclared(const QString& type) const;
+
+    // Makes this registry the `Models` singleton of `engine`.
+    void install(QQmlEngine& engine);
+    [[nodiscard]] static ModelRegistry* of(const QQmlEngine* engine);
+    static ModelRegistry* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+signals:
+    void constructed(const QString& type, QObject* model);
+    // `model` took the place of the previous instance of `type`.
+    void replaced(const QString& type, QObject* model);
+
+private:
+    struct Entry {
+        QString type;
+        Factory factory;
+        QStringList sources;  // empty unless the model is replaced
+        QPointer<QObject> model;
+        std::vector<QMetaObject::Connection> sourceConnections;
+    };
+    [[nodiscard]] int indexOf(const QString& type) const;
+    QObject* construct(int index);
+    void rebuild(int index);
+
+    std::vector<Entry> m_entries;
+    // The declaration positions of the factories running now, innermost last.
+    std::vector<int> m_constructing;
+};
+
+// A screen's dependency on one model: `model` follows the model's replacements and
+// `revision` grows by one at each of its notifications, so that bindings on either render
+// again.
+class ModelDependency : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged)
+    Q_PROPERTY(QObject* model READ model NOTIFY modelChanged)
+    Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+
+public:
+    explicit ModelDependency(QObject* parent = nullptr);
+    // For C++ holders; QML finds the registry of its engine.
+    ModelDependency(ModelRegistry& registry, const QString& type, QObject* parent = nullptr);
+
+    [[nodiscard]] QString type() const { return m_type; }
+    void setType(const QString& type);
+    [[nodiscard]] QObject* model() const { return m_model; }
+    [[nodiscard]] int revision() const { return m_revision; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void typeChanged();
+    void modelChanged();
+    void revisionChanged();
+    // The model notified (each notification, also when `revision` is not read).
+    void notified();
+
+private:
+    void attach();
+    void follow(QObject* model);
+    void onNotified();
+
+    QPointer<ModelRegistry> m_registry;
+    QString m_type;
+    QPointer<QObject> m_model;
+    QMetaObject::Connection m_replacedConnection;
+    int m_revision = 0;
+    bool m_complete = false;
+};

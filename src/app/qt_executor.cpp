@@ -1,0 +1,8 @@
+#include "qt_executor.h"
+
+#include <QMetaObject>
+
+void QtExecutor::post(std::function<void()> task) {
+    if (!m_context) return;
+    QMetaObject::invokeMethod(m_context, std::move(task), Qt::QueuedConnection);
+}

@@ -1,0 +1,20 @@
+// Runs the box store's file tasks on the Qt event loop of the thread that owns it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include "future.h"
+
+// Each task is posted as a queued call, so tasks run one at a time in the order posted,
+// between the other events of the loop.
+class QtExecutor final : public varn::Executor {
+public:
+    // `context` decides the thread; tasks posted after it is gone are dropped.
+    explicit QtExecutor(QObject* context) : m_context(context) {}
+
+    void post(std::function<void()> task) override;
+
+private:
+    QPointer<QObject> m_context;
+};

@@ -1,0 +1,130 @@
+#include "startup.h"
+
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <cerrno>
+#include <exception>
+
+#include "errors.h"
+#include "varn.h"
+
+namespace {
+
+constexpr const char* kStartupBoxes[] = {"groceryLists", "stores", "lastOpenedList"};
+
+// The lock failure of a box that another process holds open.
+bool isHeldLock(const varn::IoError& error) {
+#ifdef _WIN32
+    constexpr int kLockViolation = 33;  // ERROR_LOCK_VIOLATION
+    constexpr int kSharingViolation = 32;
+    return error.code() == kLockViolation || error.code() == kSharingViolation;
+#else
+    return error.code() == EWOULDBLOCK || error.code() == EAGAIN;
+#endif
+}
+
+void openNext(varn::VarnImpl& store, std::size_t next, varn::Promise<void> done) {
+    if (next == std::size(kStartupBoxes)) {
+        done.setValue();
+        return;
+    }
+    const char* name = kStartupBoxes[next];
+    if (store.isBoxOpen(name)) {
+        openNext(store, next + 1, std::move(done));
+        return;
+    }
+    // "groceryLists" holds GroceryList records only; it is opened typed once that record
+    // type exists. Until then it is opened like the other two.
+    store.openBox(name).then(
+        [&store, next, done](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) mutable {
+            if (f.hasError())
+                done.setError(f.error());
+            else
+                openNext(store, next + 1, std::move(done));
+        });
+}
+
+}  // namespace
+
+QString StartupFailure::consoleText() const {
+    switch (kind) {
+        case Kind::NoDocumentsDirectory:
+            return QStringLiteral("pantrelo: the platform reports no documents directory");
+        case Kind::AlreadyRunning:
+            return QStringLiteral("pantrelo: the box \"%1\" is locked by another process: %2")
+                .arg(box, reason);
+        case Kind::BoxUnavailable:
+            return QStringLiteral("pantrelo: cannot open the box \"%1\": %2").arg(box, reason);
+    }
+    return {};
+}
+
+QString StartupFailure::userMessage() const {
+    switch (kind) {
+        case Kind::NoDocumentsDirectory:
+            return QStringLiteral(
+                "Nie można odnaleźć katalogu Dokumenty, w którym Pantrelo przechowuje dane. "
+                "Aplikacja zostanie zamknięta.");
+        case Kind::AlreadyRunning:
+            return QStringLiteral(
+                "Pantrelo jest już uruchomione. Zamknij otwarte okno aplikacji i spróbuj "
+                "ponownie.");
+        case Kind::BoxUnavailable:
+            return QStringLiteral(
+                       "Nie można otworzyć danych aplikacji (%1). Aplikacja zostanie zamknięta.")
+                .arg(box);
+    }
+    return {};
+}
+
+QString documentsDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void registerAdapters(varn::VarnImpl& store) {
+    // The codecs of Store (0), Recipe (3), UnitType (4), ListItem (1) and GroceryList (2)
+    // are registered here, in that order, by the issues that bring those record types.
+    (void)store;
+}
+
+varn::Future<void> openStartupBoxes(varn::VarnImpl& store) {
+    varn::Promise<void> done;
+    openNext(store, 0, done);
+    return done.future();
+}
+
+void waitForFuture(const varn::Future<void>& future) {
+    if (future.isReady()) return;
+    QEventLoop loop;
+    future.then([&loop](const varn::Future<void>&) { loop.quit(); });
+    // The callback may already have run by now, before the loop started.
+    if (!future.isReady()) loop.exec();
+}
+
+std::optional<StartupFailure> startBoxStore(varn::VarnImpl& store, const QString& home) {
+    if (home.isEmpty()) return StartupFailure{StartupFailure::Kind::NoDocumentsDirectory, {}, {}};
+    store.init(home.toStdString());
+    registerAdapters(store);
+
+    const varn::Future<void> opened = openStartupBoxes(store);
+    waitForFuture(opened);
+    if (!opened.hasError()) return std::nullopt;
+
+    StartupFailure failure{StartupFailure::Kind::BoxUnavailable, {}, {}};
+    for (const char* name : kStartupBoxes) {
+        if (!store.isBoxOpen(name)) {
+            failure.box = QString::fromLatin1(name);
+            break;
+        }
+    }
+    try {
+        std::rethrow_exception(opened.error());
+    } catch (const varn::IoError& error) {
+        if (isHeldLock(error)) failure.kind = StartupFailure::Kind::AlreadyRunning;
+        failure.reason = QString::fromStdString(error.what());
+    } catch (const std::exception& error) {
+        failure.reason = QString::fromStdString(error.what());
+    }
+    waitForFuture(store.close());
+    return failure;
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Pantrelo
+
+// The bottom navigation bar of the narrow layout: three destinations, `currentTab` selected;
+// choosing one calls changeTab(i).
+Rectangle {
+    id: bar
+
+    property int currentTab: 1
+    property var changeTab: function (index) {}
+
+    ModelDependency { id: settings; type: "SettingsModel" }
+    readonly property bool dark: settings.model ? settings.model.dark : false
+
+    implicitHeight: 80
+    color: AppColors.navigationBar(dark)
+
+    Row {
+        anchors.fill: parent
+        Repeater {
+            model: [
+                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy" },
+                { icon: "assets/icons/receipt_long.png", label: "Listy" },
+                { icon: "assets/icons/storefront.png", label: "Sklepy" }
+            ]
+            delegate: AbstractButton {
+                id: destination
+                required property var modelData
+                required property int index
+                readonly property bool selected: index === bar.currentTab
+
+                objectName: "bottomNav" + index
+                width: bar.width / 3
+                height: bar.height
+                text: modelData.label
+                hoverEnabled: true
+                Accessible.role: Accessible.PageTab
+                Accessible.name: modelData.label
+                onClicked: bar.changeTab(index)
+
+                contentItem: Item {
+                    Rectangle {
+                        id: indicator
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 12
+                        width: destination.selected ? 64 : 32
+                        height: 32
+                        radius: 16
+                        color: AppColors.indicator(bar.dark)
+                        opacity: destination.selected ? 1 : (destination.hovered ? 0.35 : 0)
+                        Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
+                        Behavior on opacity { NumberAnimation { duration: 150 } }
+                    }
+                    IconImage {
+                        anchors.centerIn: indicator
+                        width: 24
+                        height: 24
+                        sourceSize: Qt.size(24, 24)
+                        source: destination.modelData.icon
+                        color: AppColors.foreground(bar.dark)
+                    }
+                    Label {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        y: 50
+                        text: destination.modelData.label
+                        font.pixelSize: 12
+                        font.weight: destination.selected ? Font.Bold : Font.Medium
+                        color: destination.selected ? AppColors.foreground(bar.dark)
+                                                    : AppColors.secondaryForeground(bar.dark)
+                    }
+                }
+                background: null
+            }
+        }
+    }
+}

@@ -1,0 +1,12 @@
+#include "app_info.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+void AppInfo::requestVersion() {
+    QTimer::singleShot(0, this, [this] {
+        const QString version = QCoreApplication::applicationVersion();
+        if (!version.isEmpty()) emit versionAnswered(version);
+    });
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pantrelo
+
+// "O aplikacji": the authors, the sources of the data and the version, which is asked for
+// each time the section is shown and reads "Ładowanie..." until it is known.
+ExpansionSection {
+    id: about
+
+    // Empty until the version query has answered.
+    property string version: ""
+    readonly property var authors: ["Zespół Pantrelo"]
+    // Where the built-in recipes come from, and who supplies the places data.
+    readonly property var sources: ["pantrelo.pl", "rapidapi.com"]
+
+    objectName: "aboutApp"
+    title: "O aplikacji"
+    iconSource: "assets/icons/info.png"
+    expanded: true
+
+    AppInfo {
+        id: info
+        onVersionAnswered: function (answer) { about.version = answer }
+    }
+    Component.onCompleted: info.requestVersion()
+
+    ExpansionSection {
+        objectName: "authors"
+        Layout.fillWidth: true
+        Layout.leftMargin: 59
+        title: "Autorzy"
+        titleSize: 15
+        expanded: true
+        Repeater {
+            model: about.authors
+            delegate: Label {
+                required property string modelData
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.topMargin: 6
+                Layout.bottomMargin: 6
+                text: modelData
+                font.pixelSize: 14
+            }
+        }
+    }
+    ExpansionSection {
+        objectName: "sources"
+        Layout.fillWidth: true
+        Layout.leftMargin: 59
+        title: "Źródła"
+        titleSize: 15
+        expanded: true
+        Repeater {
+            model: about.sources
+            delegate: Label {
+                required property string modelData
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.topMargin: 6
+                Layout.bottomMargin: 6
+                text: modelData
+                font.pixelSize: 14
+            }
+        }
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 59 + 16
+        Layout.rightMargin: 16
+        Layout.topMargin: 12
+        Layout.bottomMargin: 12
+        Label {
+            Layout.fillWidth: true
+            text: "Wersja"
+            font.pixelSize: 15
+        }
+        Label {
+            objectName: "versionText"
+            text: about.version.length > 0 ? "v" + about.version : "Ładowanie..."
+            font.pixelSize: 14
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Pantrelo
+
+// The full settings page of the narrow layout: a top bar reading "Ustawienia" with a way
+// back, and the settings controls.
+Page {
+    id: page
+
+    signal back()
+
+    objectName: "settingsPage"
+    focus: true
+    Keys.onEscapePressed: back()
+    Keys.onBackPressed: back()
+
+    header: ToolBar {
+        Material.background: page.Material.background
+        Material.elevation: 0
+        implicitHeight: 64
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            spacing: 4
+            IconButton {
+                objectName: "backButton"
+                iconSource: "assets/icons/arrow_back.png"
+                iconColor: page.Material.foreground
+                toolTip: "Wstecz"
+                onClicked: page.back()
+            }
+            Label {
+                Layout.fillWidth: true
+                text: "Ustawienia"
+                font.pixelSize: 22
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    ScrollView {
+        id: scroll
+        anchors.fill: parent
+        contentWidth: availableWidth
+        SettingsContent {
+            width: scroll.availableWidth
+        }
+    }
+}

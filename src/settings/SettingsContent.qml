@@ -1,0 +1,26 @@
+import QtQuick
+import QtQuick.Layouts
+import Pantrelo
+
+// The settings controls, as tall as their content: the theme, the recipe order and the
+// About section. Every choice goes straight into the settings model.
+ColumnLayout {
+    id: content
+
+    ModelDependency { id: settings; type: "SettingsModel" }
+
+    objectName: "settingsContent"
+    spacing: 0
+
+    ThemeTile {
+        Layout.fillWidth: true
+        settings: settings.model
+    }
+    RecipesSortTile {
+        Layout.fillWidth: true
+        settings: settings.model
+    }
+    AboutApp {
+        Layout.fillWidth: true
+    }
+}

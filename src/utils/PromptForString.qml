@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A dialog that asks for one line of text. The field starts with `initialText`, has no
+// hint and takes the focus at once. Enter and "Potwierdź" close it; "Anuluj" empties the
+// field first. The result is the field's text exactly as typed, or null when it is empty.
+Dialog {
+    id: dialog
+
+    property string initialText
+    readonly property alias field: field
+    signal finished(var result)
+
+    objectName: "promptForString"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(400, parent ? parent.width - 48 : 400)
+
+    TextField {
+        id: field
+        objectName: "promptField"
+        width: parent ? parent.width : implicitWidth
+        text: dialog.initialText
+        focus: true
+        onAccepted: dialog.close()
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "cancelButton"
+            text: "Anuluj"
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: {
+                field.text = ""
+                dialog.close()
+            }
+        }
+        Button {
+            objectName: "confirmButton"
+            text: "Potwierdź"
+            flat: true
+            font.capitalization: Font.MixedCase
+            Layout.rightMargin: 16
+            onClicked: dialog.close()
+        }
+    }
+
+    onOpened: field.forceActiveFocus()
+    onClosed: {
+        if (field.text.length > 0) {
+            finished(field.text)
+        } else {
+            field.text = ""
+            finished(null)
+        }
+    }
+}
