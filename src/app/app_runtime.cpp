@@ -5,6 +5,7 @@
 #include "app/message_host_key.h"
 #include "app/model_registry.h"
 #include "app/qt_executor.h"
+#include "list/lists_model.h"
 #include "platform/platform_brightness.h"
 #include "settings_model.h"
 #include "varn.h"
@@ -34,6 +35,9 @@ void AppRuntime::declareModels() {
     // RecipesModel, and StoresModel through declareReplaced() with PositionModel and
     // SettingsModel as its sources. A model may obtain only those declared before it; each
     // is declared here when it comes into being.
+    m_models->declare(QStringLiteral("GroceryListModel"), [this](ModelRegistry&) -> QObject* {
+        return new GroceryListModel(*m_store);
+    });
     m_models->declare(QStringLiteral("SettingsModel"), [this](ModelRegistry&) -> QObject* {
         return new SettingsModel(*m_store, *m_brightness);
     });

@@ -6,6 +6,8 @@
 #include <exception>
 
 #include "errors.h"
+#include "list/list_records.h"
+#include "records.h"
 #include "varn.h"
 
 namespace {
@@ -33,9 +35,10 @@ void openNext(varn::VarnImpl& store, std::size_t next, varn::Promise<void> done)
         openNext(store, next + 1, std::move(done));
         return;
     }
-    // "groceryLists" holds GroceryList records only; it is opened typed once that record
-    // type exists. Until then it is opened like the other two.
-    store.openBox(name).then(
+    // "groceryLists" holds GroceryList records only; the other two hold any value.
+    const varn::ValueType type = next == 0 ? varn::ValueType::of<pantrelo::GroceryList>()
+                                           : varn::ValueType::dynamic();
+    store.openBox(name, type).then(
         [&store, next, done](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) mutable {
             if (f.hasError())
                 done.setError(f.error());
@@ -82,9 +85,8 @@ QString documentsDirectory() {
 }
 
 void registerAdapters(varn::VarnImpl& store) {
-    // The codecs of Store (0), Recipe (3), UnitType (4), ListItem (1) and GroceryList (2)
-    // are registered here, in that order, by the issues that bring those record types.
-    (void)store;
+    // Store (0), Recipe (3), UnitType (4), ListItem (1) and GroceryList (2), in that order.
+    pantrelo::registerRecordAdapters(store);
 }
 
 varn::Future<void> openStartupBoxes(varn::VarnImpl& store) {

@@ -1,0 +1,148 @@
+// Every shopping list of the user and which one is current, kept in the boxes
+// "groceryLists" (one GroceryList per integer key) and "lastOpenedList" ("index").
+#pragma once
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+#include <vector>
+
+#include "list/list_records.h"
+#include "varn.h"
+
+class GroceryListModel;
+
+// The items of the current list as a list model, so that a view updates only the rows that
+// changed instead of rebuilding a long list at every notification.
+class ListItemsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("ListItemsModel belongs to GroceryListModel")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { NameRole = Qt::UserRole + 1, CheckedRole, QuantityRole, UnitRole, UnitLabelRole };
+    Q_ENUM(Role)
+
+    explicit ListItemsModel(GroceryListModel& owner);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    [[nodiscard]] int count() const { return rowCount(); }
+
+signals:
+    void countChanged();
+
+private:
+    friend class GroceryListModel;
+    // The items shown: the current list's, or none.
+    [[nodiscard]] const std::vector<std::shared_ptr<pantrelo::ListItem>>* items() const;
+    void resetAll();
+
+    GroceryListModel& m_owner;
+};
+
+class GroceryListModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("GroceryListModel is obtained from Models")
+    Q_PROPERTY(int currentListIndex READ currentListIndex WRITE setCurrentListIndex NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(QStringList listNames READ listNames NOTIFY changed)
+    Q_PROPERTY(QString currentListName READ currentListName NOTIFY changed)
+    Q_PROPERTY(ListItemsModel* currentItems READ currentItems CONSTANT)
+
+public:
+    using ListPtr = std::shared_ptr<pantrelo::GroceryList>;
+    using ItemPtr = std::shared_ptr<pantrelo::ListItem>;
+
+    // Reads the open boxes "groceryLists" and "lastOpenedList" of `store`.
+    explicit GroceryListModel(varn::VarnImpl& store, QObject* parent = nullptr);
+    ~GroceryListModel() override;
+
+    [[nodiscard]] const std::vector<ListPtr>& lists() const { return m_lists; }
+    [[nodiscard]] int count() const { return static_cast<int>(m_lists.size()); }
+    [[nodiscard]] QStringList listNames() const;
+    [[nodiscard]] QString currentListName() const;
+    [[nodiscard]] ListItemsModel* currentItems() { return &m_items; }
+
+    // The list at currentListIndex; nullptr when there is none.
+    [[nodiscard]] ListPtr getCurrentList() const;
+    [[nodiscard]] int currentListIndex() const { return m_currentListIndex; }
+    // Writes the position under "index", then takes it; notifies.
+    void setCurrentListIndex(int index);
+    // Makes `list` current, found by identity; notifies twice.
+    void changeListTo(const ListPtr& list);
+    Q_INVOKABLE void changeListToIndex(int index);
+
+    Q_INVOKABLE void newList(const QString& name);
+    void newList(const QString& name, std::vector<ItemPtr> items);
+    // Appends the list; returns its position.
+    int addList(ListPtr list);
+    Q_INVOKABLE void renameList(const QString& name, int index);
+    Q_INVOKABLE void deleteList(int index);
+    Q_INVOKABLE void deleteCurrentList();
+    Q_INVOKABLE void deleteChecked(int index);
+    Q_INVOKABLE void deleteTask(int itemIndex, int listIndex);
+    void addTaskToCurrentList(ItemPtr item);
+    Q_INVOKABLE void addTaskToCurrentList(const QString& name, qint64 quantity, int unit);
+    Q_INVOKABLE bool getTaskStatus(int itemIndex) const;
+    Q_INVOKABLE void setTaskStatus(int itemIndex, bool checked);
+    Q_INVOKABLE void saveUpdatedList(int index);
+
+    // Screen operations on the current list.
+    // Replaces item j with a new unchecked item; false when j is no longer an item.
+    Q_INVOKABLE bool replaceTask(int itemIndex, const QString& name, qint64 quantity, int unit);
+    // Moves the item at `from` to the gap `to` (gaps 0..n before the move); writes the list
+    // back without notifying, the view moves the row at once.
+    Q_INVOKABLE void moveTask(int from, int to);
+
+    // Undo of the three deletions a user can make by mistake: each restores exactly what was
+    // removed, at its place, in memory and in the box. Valid until the next deletion.
+    Q_INVOKABLE void deleteTaskWithUndo(int itemIndex);
+    Q_INVOKABLE void deleteCurrentListWithUndo();
+    Q_INVOKABLE void deleteCheckedWithUndo(int index);
+    Q_INVOKABLE bool canUndo() const { return m_undo.kind != Undo::None; }
+    Q_INVOKABLE void undo();
+
+    // Closes the two boxes; the model is unusable afterwards.
+    void dispose();
+
+    // A copy of `collection` less the element at `index`.
+    template <class T>
+    [[nodiscard]] static std::vector<T> deleteFromSetIndex(const std::vector<T>& collection,
+                                                          std::size_t index) {
+        std::vector<T> out;
+        out.reserve(collection.size());
+        for (std::size_t i = 0; i < collection.size(); ++i)
+            if (i != index) out.push_back(collection[i]);
+        return out;
+    }
+
+signals:
+    void changed();
+
+private:
+    struct Undo {
+        enum Kind { None, Item, List, Checked } kind = None;
+        ListPtr list;                             // the list concerned (identity)
+        int position = 0;                         // item or list position
+        ItemPtr item;                             // Item
+        varn::Key key;                            // List: its key in "groceryLists"
+        std::vector<std::pair<int, ItemPtr>> removed;  // Checked: position and item, in order
+    };
+    void notify();
+    [[nodiscard]] int indexOf(const ListPtr& list) const;
+    static ItemPtr makeItem(const QString& name, qint64 quantity, int unit);
+
+    varn::Box<pantrelo::GroceryList> m_listsBox;
+    std::shared_ptr<varn::BoxBase> m_lastOpenedBox;
+    std::vector<ListPtr> m_lists;
+    int m_currentListIndex = 0;
+    ListItemsModel m_items;
+    Undo m_undo;
+    bool m_disposed = false;
+};

@@ -1,0 +1,314 @@
+// GroceryListModel: construction from the two boxes, each operation's box writes and
+// notifications, what survives a restart, and undo of deletions.
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "list/lists_model.h"
+#include "recipes/recipe_record.h"
+#include "test_support.h"
+
+using pantrelo::GroceryList;
+using pantrelo::ListItem;
+using pantrelo::UnitType;
+
+namespace {
+
+// One run of the application's persistence: the store and the start-up boxes in `dir`.
+struct Run {
+    explicit Run(const QString& dir) : s(dir) {
+        registerAdapters(s.store);
+        await(openStartupBoxes(s.store));
+    }
+    [[nodiscard]] varn::BoxBase& lists() const {
+        return *s.store.box<GroceryList>("groceryLists").shared();
+    }
+    [[nodiscard]] varn::BoxBase& lastOpened() const { return *s.store.box("lastOpenedList"); }
+    EventLoopStore s;
+};
+
+std::shared_ptr<GroceryList> listOf(const char* name,
+                                    std::initializer_list<std::pair<const char*, bool>> items) {
+    auto list = std::make_shared<GroceryList>();
+    list->name = name;
+    for (auto [n, checked] : items)
+        list->items.push_back(std::make_shared<ListItem>(n, checked, 1, UnitType::count));
+    return list;
+}
+
+QStringList itemNames(const GroceryList& list) {
+    QStringList out;
+    for (const auto& item : list.items) out << QString::fromStdString(item->name);
+    return out;
+}
+
+}  // namespace
+
+class ListsModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void init() {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void emptyBoxGivesNoListsAndIndexZero() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QCOMPARE(model.count(), 0);
+        QCOMPARE(model.currentListIndex(), 0);
+        QVERIFY(!model.getCurrentList());
+        QCOMPARE(model.currentItems()->rowCount(), 0);
+    }
+
+    void storedIndexIsTakenOnlyWhenItIsAList_data() {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("current");
+        QTest::newRow("third of three") << 2 << 2;
+        QTest::newRow("past the end") << 5 << 0;
+    }
+    void storedIndexIsTakenOnlyWhenItIsAList() {
+        QFETCH(int, stored);
+        QFETCH(int, current);
+        {
+            Run run(dir());
+            GroceryListModel model(run.s.store);
+            for (const char* name : {"a", "b", "c"}) model.newList(QString::fromLatin1(name));
+            (void)run.lastOpened().put("index", varn::Value(stored));
+        }
+        Run run(dir());
+        const auto sizeBefore = run.lastOpened().keystore().deletedEntries();
+        GroceryListModel model(run.s.store);
+        QCOMPARE(model.currentListIndex(), current);
+        settle();
+        // The setter writes the index back; an ignored index stays as it was.
+        QCOMPARE(run.lastOpened().get("index")->asInt(), stored);
+        QCOMPARE(run.lastOpened().keystore().deletedEntries() > sizeBefore, stored == current);
+    }
+
+    void operationsNotifyAsOftenAsTheyShould() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QSignalSpy changed(&model, &GroceryListModel::changed);
+        auto expectNotified = [&](int n, const char* what) {
+            QVERIFY2(changed.count() == n, what);
+            changed.clear();
+        };
+
+        model.newList(QStringLiteral("Pierwsza"));
+        expectNotified(1, "newList");
+        for (const char* name : {"b", "c", "d"}) model.newList(QString::fromUtf8(name));
+        changed.clear();
+        QCOMPARE(model.addList(listOf("piąta", {})), 4);
+        expectNotified(1, "addList");
+        QCOMPARE(run.lists().length(), 5u);
+
+        model.changeListTo(model.lists()[1]);
+        expectNotified(2, "changeListTo");
+        QCOMPARE(model.currentListIndex(), 1);
+
+        model.renameList(QStringLiteral("Pierwsza"), 1);  // equal names are allowed
+        expectNotified(1, "renameList");
+        QCOMPARE(model.listNames().count(QStringLiteral("Pierwsza")), 2);
+
+        model.addTaskToCurrentList(QStringLiteral("mleko"), 1, int(UnitType::liters));
+        expectNotified(1, "addTaskToCurrentList");
+        model.setTaskStatus(0, true);
+        expectNotified(1, "setTaskStatus");
+        QVERIFY(model.getTaskStatus(0));
+        model.deleteTask(0, 1);
+        expectNotified(1, "deleteTask");
+
+        model.deleteList(3);
+        expectNotified(1, "deleteList");
+        QCOMPARE(model.currentListIndex(), 1);
+        QCOMPARE(run.lists().length(), 4u);
+
+        model.setCurrentListIndex(3);
+        changed.clear();
+        model.deleteCurrentList();
+        expectNotified(3, "deleteCurrentList");
+        QCOMPARE(model.currentListIndex(), 0);
+        QCOMPARE(run.lastOpened().get("index")->asInt(), 0);
+    }
+
+    void deleteCheckedRemovesOneAtATime() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        model.addList(listOf("l", {{"a", true}, {"b", false}, {"c", true}, {"d", true}}));
+        model.addList(listOf("m", {{"x", false}}));
+        settle();
+        QSignalSpy changed(&model, &GroceryListModel::changed);
+        const auto dead = run.lists().keystore().deletedEntries();
+
+        model.deleteChecked(0);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("b")});
+        // Three writes while removing and one more at the end.
+        QCOMPARE(run.lists().keystore().deletedEntries() - dead, 4);
+
+        changed.clear();
+        model.deleteChecked(1);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(run.lists().keystore().deletedEntries() - dead, 5);
+    }
+
+    void changesSurviveARestart() {
+        {
+            Run run(dir());
+            GroceryListModel model(run.s.store);
+            model.newList(QStringLiteral("Zakupy"));
+            for (const char* n : {"pierwszy", "drugi", "trzeci"})
+                model.addTaskToCurrentList(QString::fromUtf8(n), 2, int(UnitType::grams));
+            model.setTaskStatus(1, true);
+            model.moveTask(0, 3);  // the first below the third
+            QVERIFY(model.replaceTask(0, QStringLiteral("drugi*"), -3, int(UnitType::kilograms)));
+            model.newList(QStringLiteral("Usunięta"));
+            model.newList(QStringLiteral("Trzecia"));
+            model.deleteList(1);
+            model.setCurrentListIndex(1);
+        }
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QCOMPARE(model.listNames(),
+                 (QStringList{QStringLiteral("Zakupy"), QStringLiteral("Trzecia")}));
+        QCOMPARE(model.currentListIndex(), 1);
+        const auto& first = *model.lists()[0];
+        QCOMPARE(itemNames(first), (QStringList{QStringLiteral("drugi*"), QStringLiteral("trzeci"),
+                                                QStringLiteral("pierwszy")}));
+        // The edited item comes back unchecked, with its new quantity and unit.
+        QVERIFY(!first.items[0]->checked);
+        QCOMPARE(first.items[0]->quantity, -3);
+        QCOMPARE(first.items[0]->unit, UnitType::kilograms);
+    }
+
+    void moveTaskUsesGaps_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("order");
+        QTest::newRow("first below third") << 0 << 3 << "bca";
+        QTest::newRow("last to top") << 2 << 0 << "cab";
+        QTest::newRow("into its own gap") << 1 << 1 << "abc";
+        QTest::newRow("into the gap after it") << 1 << 2 << "abc";
+    }
+    void moveTaskUsesGaps() {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, order);
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QAbstractItemModelTester tester(model.currentItems(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.addList(listOf("l", {{"a", false}, {"b", false}, {"c", false}}));
+        QSignalSpy changed(&model, &GroceryListModel::changed);
+        model.moveTask(from, to);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(itemNames(*model.lists()[0]).join(QString()), order);
+        QCOMPARE(model.currentItems()
+                     ->data(model.currentItems()->index(0), ListItemsModel::NameRole)
+                     .toString(),
+                 order.left(1));
+    }
+
+    void undoRestoresAnItemAtItsPlace() {
+        {
+            Run run(dir());
+            GroceryListModel model(run.s.store);
+            model.addList(listOf("l", {{"a", false}, {"b", true}, {"c", false}}));
+            model.deleteTaskWithUndo(1);
+            QVERIFY(model.canUndo());
+            model.undo();
+            QVERIFY(!model.canUndo());
+        }
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("abc"));
+        QVERIFY(model.lists()[0]->items[1]->checked);
+    }
+
+    void undoRestoresTheCheckedItems() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        model.addList(listOf("l", {{"a", true}, {"b", false}, {"c", true}, {"d", true}}));
+        model.deleteCheckedWithUndo(0);
+        QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("b"));
+        model.undo();
+        QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("abcd"));
+        QCOMPARE(model.currentItems()->rowCount(), 4);
+    }
+
+    void undoRestoresADeletedListUnderItsKey() {
+        {
+            Run run(dir());
+            GroceryListModel model(run.s.store);
+            for (const char* n : {"a", "b", "c"}) model.addList(listOf(n, {{n, false}}));
+            model.setCurrentListIndex(1);
+            model.deleteCurrentListWithUndo();
+            QCOMPARE(model.listNames().join(QString()), QStringLiteral("ac"));
+            model.newList(QStringLiteral("d"));  // a new key after every old one
+            model.undo();
+            QCOMPARE(model.listNames().join(QString()), QStringLiteral("abcd"));
+            QCOMPARE(model.currentListName(), QStringLiteral("b"));
+        }
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QCOMPARE(model.listNames().join(QString()), QStringLiteral("abcd"));
+        QCOMPARE(model.currentListIndex(), 1);
+        QCOMPARE(itemNames(*model.lists()[1]), QStringList{QStringLiteral("b")});
+    }
+
+    void itemsModelFollowsTheCurrentList() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QAbstractItemModelTester tester(model.currentItems(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.newList(QStringLiteral("x"));
+        model.addTaskToCurrentList(QStringLiteral("jajka"), 10, int(UnitType::count));
+        model.addList(listOf("y", {{"a", false}, {"b", false}}));
+        auto* items = model.currentItems();
+        QCOMPARE(items->rowCount(), 1);
+        QCOMPARE(items->data(items->index(0), ListItemsModel::UnitLabelRole).toString(),
+                 QStringLiteral("szt."));
+        QCOMPARE(items->data(items->index(0), ListItemsModel::QuantityRole).toLongLong(), 10);
+        model.changeListToIndex(1);
+        QCOMPARE(items->rowCount(), 2);
+        model.deleteTask(0, 1);
+        QCOMPARE(items->rowCount(), 1);
+    }
+
+    void readFromRecipeThenAddList() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        pantrelo::Recipe recipe;
+        recipe.title = "Naleśniki";
+        recipe.products = {"2 jajka", "mąka"};
+        const int at = model.addList(GroceryList::readFromRecipe(recipe));
+        model.setCurrentListIndex(at);
+        auto* items = model.currentItems();
+        QCOMPARE(items->rowCount(), 2);
+        QCOMPARE(items->data(items->index(0), ListItemsModel::NameRole).toString(),
+                 QStringLiteral("2 jajka"));
+        QCOMPARE(items->data(items->index(1), ListItemsModel::QuantityRole).toLongLong(), -1);
+    }
+
+    void disposeClosesBothBoxes() {
+        Run run(dir());
+        {
+            GroceryListModel model(run.s.store);
+            model.dispose();
+        }
+        QVERIFY(!run.s.store.isBoxOpen("groceryLists"));
+        QVERIFY(!run.s.store.isBoxOpen("lastOpenedList"));
+        QVERIFY(run.s.store.isBoxOpen("stores"));
+    }
+
+private:
+    [[nodiscard]] QString dir() const { return m_dir->path(); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+QTEST_GUILESS_MAIN(ListsModelTest)
+#include "tst_lists_model.moc"
