@@ -416,13 +416,16 @@ void BoxBase::runCompaction() {
 }
 
 Future<void> BoxBase::close() {
-    if (!m_open) return Future<void>::ready();
+    if (!m_open) return m_closing.valid() ? m_closing : Future<void>::ready();
     m_open = false;
     m_keystore.close();
     m_store.unregisterBox(m_name);
+    m_store.m_closingBoxes.push_back(shared_from_this());
     Promise<void> promise;
+    m_closing = promise.future();
     Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
               closeFiles();
+              m_store.forgetClosing(this);
               promise.setValue();
           }};
     m_queue.push_back(std::move(op));
@@ -506,9 +509,12 @@ VarnImpl::VarnImpl(Executor& executor, std::shared_ptr<Env> env)
 
 VarnImpl::~VarnImpl() {
     // Boxes may outlive the store in their owners' hands; release their files and locks now,
-    // while the environment they came from still exists.
-    for (auto& [name, box] : m_openBoxes) {
-        box->drain();  // changes already made in memory still reach the file
+    // while the environment they came from still exists. Changes already made in memory,
+    // and closings already begun, still reach the files.
+    std::vector<std::shared_ptr<BoxBase>> boxes = m_closingBoxes;
+    for (auto& [name, box] : m_openBoxes) boxes.push_back(box);
+    for (auto& box : boxes) {
+        box->drain();
         box->m_open = false;
         box->m_keystore.close();
         box->closeFiles();
@@ -591,6 +597,17 @@ Future<std::shared_ptr<BoxBase>> VarnImpl::openBox(std::string_view rawName, Val
         }
     }
     Promise<std::shared_ptr<BoxBase>> result;
+    for (const auto& closing : m_closingBoxes) {
+        if (closing->name() != name) continue;
+        // Its lock is still held until its files are closed; open once they are.
+        closing->m_closing.then([this, name, type, result](const Future<void>&) mutable {
+            openBox(name, type).then([result](const Result& f) mutable {
+                if (f.hasError()) result.setError(f.error());
+                else result.setValue(f.get());
+            });
+        });
+        return result.future();
+    }
     if (auto it = m_openingBoxes.find(name); it != m_openingBoxes.end()) {
         it->second.then([this, name, type, result](const Future<void>& f) mutable {
             if (f.hasError()) {
@@ -638,14 +655,21 @@ Future<std::shared_ptr<BoxBase>> VarnImpl::openBox(std::string_view rawName, Val
     return result.future();
 }
 
+void VarnImpl::forgetClosing(const BoxBase* box) {
+    std::erase_if(m_closingBoxes, [box](const auto& b) { return b.get() == box; });
+}
+
 void VarnImpl::unregisterBox(const std::string& name) {
     m_openBoxes.erase(name);
     m_openingBoxes.erase(name);
 }
 
 Future<void> VarnImpl::close() {
-    std::vector<std::shared_ptr<BoxBase>> boxes;
-    for (auto& [name, box] : m_openBoxes) boxes.push_back(box);
+    std::vector<std::shared_ptr<BoxBase>> open;
+    for (auto& [name, box] : m_openBoxes) open.push_back(box);
+    for (auto& box : open) (void)box->close();
+    // Every box now closing, also those their owners closed before, is waited for.
+    std::vector<std::shared_ptr<BoxBase>> boxes = m_closingBoxes;
     if (boxes.empty()) return Future<void>::ready();
     struct Join {
         std::size_t left;

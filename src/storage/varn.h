@@ -168,6 +168,7 @@ private:
         std::uint32_t length;
     };
     std::unordered_map<std::int64_t, Written> m_resolved;
+    Future<void> m_closing;  // set by close(); completes once the files are closed
 };
 
 // A box whose values are records of type T.
@@ -265,6 +266,7 @@ private:
     friend class BoxBase;
     void registerResolved(std::shared_ptr<const TypeAdapter> adapter, int tag);
     void unregisterBox(const std::string& name);
+    void forgetClosing(const BoxBase* box);
     void finishOpening(const std::string& name, const std::shared_ptr<BoxBase>& box,
                        std::exception_ptr error);
 
@@ -273,6 +275,9 @@ private:
     std::vector<ResolvedAdapter> m_adapters;  // registration order
     std::map<std::string, std::shared_ptr<BoxBase>> m_openBoxes;
     std::map<std::string, Future<void>> m_openingBoxes;
+    // Boxes whose closing has begun and whose files are not closed yet: close() waits for
+    // them too, and opening the same name again waits until their lock is released.
+    std::vector<std::shared_ptr<BoxBase>> m_closingBoxes;
     std::optional<std::string> m_home;
     Console m_console;
 };
