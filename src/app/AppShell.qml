@@ -64,21 +64,19 @@ Item {
 
     Component {
         id: recipesScreen
-        Empty { text: "Brak przepisów"; image: "assets/empty.png" }
+        Recipes { changeTab: shell.changeTab; pageStack: shell.pageStack }
     }
     Component {
         id: listsScreen
-        Empty { text: "Brak produktów na liście"; image: "assets/empty.png" }
+        GroceryLists { narrow: !shell.wide }
     }
     Component {
         id: storesScreen
-        Empty { text: "Brak danych do wyświetlenia"; image: "assets/shops.png" }
+        NearbyStores { pageStack: shell.pageStack }
     }
-    // The lists' own navigation lands here with the lists section; until then the panel
-    // stands empty at its narrowest.
     Component {
         id: listsSidebar
-        Item { objectName: "listsSidebar" }
+        ListsSidebar {}
     }
 
     StackView {

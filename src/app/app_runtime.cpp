@@ -6,7 +6,14 @@
 #include "app/model_registry.h"
 #include "app/qt_executor.h"
 #include "list/lists_model.h"
+#include "map/position/position_model.h"
+#include "map/stores/favorite_stores_model.h"
+#include "map/stores/places_client.h"
+#include "map/stores/stores_model.h"
+#include "map/view/web_mercator.h"
+#include "platform/qt_position_service.h"
 #include "platform/platform_brightness.h"
+#include "recipes/recipes_model.h"
 #include "settings_model.h"
 #include "varn.h"
 
@@ -35,15 +42,38 @@ void AppRuntime::declareModels() {
     // RecipesModel, and StoresModel through declareReplaced() with PositionModel and
     // SettingsModel as its sources. A model may obtain only those declared before it; each
     // is declared here when it comes into being.
+    m_models->declare(QStringLiteral("PositionModel"), [this](ModelRegistry&) -> QObject* {
+        return new PositionModel(new QtPositionService, m_messageHostKey.get());
+    });
+    m_models->declare(QStringLiteral("FavoriteStoresModel"), [this](ModelRegistry&) -> QObject* {
+        return new FavoriteStoresModel(*m_store);
+    });
     m_models->declare(QStringLiteral("GroceryListModel"), [this](ModelRegistry&) -> QObject* {
         return new GroceryListModel(*m_store);
     });
     m_models->declare(QStringLiteral("SettingsModel"), [this](ModelRegistry&) -> QObject* {
         return new SettingsModel(*m_store, *m_brightness);
     });
+    m_models->declare(QStringLiteral("RecipesModel"), [this](ModelRegistry&) -> QObject* {
+        return new RecipesModel(*m_store);
+    });
+    // One client for every stores model: a replaced model's search still finishes into the
+    // cache through it.
+    auto places = std::make_shared<pantrelo::PlacesClient>(m_configuration.placesHost(),
+                                                           m_configuration.placesApiKey());
+    m_models->declareReplaced(
+        QStringLiteral("StoresModel"),
+        {QStringLiteral("PositionModel"), QStringLiteral("SettingsModel")},
+        [this, places](ModelRegistry& models) -> QObject* {
+            return makeStoresModel(models, *m_store, places, m_messageHostKey.get());
+        });
 }
 
 void AppRuntime::install(QQmlEngine& engine) {
+    // Map tiles: our User-Agent and a bounded disk cache; the factory must outlive engines.
+    static TileNetworkFactory tileNetwork;
+    if (!engine.networkAccessManagerFactory()) engine.setNetworkAccessManagerFactory(&tileNetwork);
+    engine.setProperty(MapMath::kTileServerProperty, m_configuration.tileServer());
     m_models->install(engine);
     m_messageHostKey->install(engine);
 }

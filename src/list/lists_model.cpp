@@ -39,6 +39,7 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
         case QuantityRole: return QVariant::fromValue<qint64>(item.quantity);
         case UnitRole: return static_cast<int>(item.unit);
         case UnitLabelRole: return QString::fromUtf8(pantrelo::unitTypeLabel(item.unit));
+        case QuantityTextRole: return QString::number(item.quantity);
         default: return {};
     }
 }
@@ -48,7 +49,8 @@ QHash<int, QByteArray> ListItemsModel::roleNames() const {
             {CheckedRole, "checked"},
             {QuantityRole, "quantity"},
             {UnitRole, "unit"},
-            {UnitLabelRole, "unitLabel"}};
+            {UnitLabelRole, "unitLabel"},
+            {QuantityTextRole, "quantityText"}};
 }
 
 void ListItemsModel::resetAll() {
@@ -258,6 +260,35 @@ void GroceryListModel::moveTask(int from, int to) {
         m_items.endMoveRows();
     }
     saveUpdatedList(m_currentListIndex);
+}
+
+std::optional<qint64> GroceryListModel::readQuantity(const QString& text) {
+    const QString trimmed = text.trimmed();
+    // Only ASCII digits after an optional sign: toLongLong alone would take what the C locale
+    // takes, and reports overflow as failure, which is what we want here.
+    if (trimmed.isEmpty()) return std::nullopt;
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed[i];
+        const bool sign = i == 0 && (c == u'-' || c == u'+') && trimmed.size() > 1;
+        if (!sign && (c < u'0' || c > u'9')) return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 value = trimmed.toLongLong(&ok, 10);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+bool GroceryListModel::addTaskFromText(const QString& name, const QString& quantity, int unit) {
+    const auto value = readQuantity(quantity);
+    if (!value || !getCurrentList()) return false;
+    addTaskToCurrentList(name, *value, unit);
+    return true;
+}
+
+bool GroceryListModel::replaceTaskFromText(int itemIndex, const QString& name,
+                                           const QString& quantity, int unit) {
+    const auto value = readQuantity(quantity);
+    return value && replaceTask(itemIndex, name, *value, unit);
 }
 
 void GroceryListModel::deleteTaskWithUndo(int itemIndex) {

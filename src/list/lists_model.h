@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "list/list_records.h"
@@ -23,7 +24,15 @@ class ListItemsModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, CheckedRole, QuantityRole, UnitRole, UnitLabelRole };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        CheckedRole,
+        QuantityRole,
+        UnitRole,
+        UnitLabelRole,
+        // The quantity in decimal: QML numbers cannot hold every 64-bit quantity exactly.
+        QuantityTextRole
+    };
     Q_ENUM(Role)
 
     explicit ListItemsModel(GroceryListModel& owner);
@@ -99,6 +108,19 @@ public:
     // Moves the item at `from` to the gap `to` (gaps 0..n before the move); writes the list
     // back without notifying, the view moves the row at once.
     Q_INVOKABLE void moveTask(int from, int to);
+
+    // Quantities typed in the item dialog: a signed decimal whole number that fits in 64
+    // bits, blanks around it ignored. Anything else, a number beyond the range included, is
+    // refused rather than wrapped or rounded.
+    [[nodiscard]] static std::optional<qint64> readQuantity(const QString& text);
+    Q_INVOKABLE bool isWholeQuantity(const QString& text) const {
+        return readQuantity(text).has_value();
+    }
+    // addTaskToCurrentList and replaceTask with the quantity as typed; false, and nothing
+    // changes, when it is not a whole quantity.
+    Q_INVOKABLE bool addTaskFromText(const QString& name, const QString& quantity, int unit);
+    Q_INVOKABLE bool replaceTaskFromText(int itemIndex, const QString& name,
+                                         const QString& quantity, int unit);
 
     // Undo of the three deletions a user can make by mistake: each restores exactly what was
     // removed, at its place, in memory and in the box. Valid until the next deletion.

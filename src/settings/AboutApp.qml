@@ -12,7 +12,8 @@ ExpansionSection {
     property string version: ""
     readonly property var authors: ["Zespół Pantrelo"]
     // Where the built-in recipes come from, and who supplies the places data.
-    readonly property var sources: ["pantrelo.pl", "rapidapi.com"]
+    readonly property var sources: ["Przepisy: własne, napisane przez zespół Pantrelo",
+                                    "rapidapi.com"]
 
     objectName: "aboutApp"
     title: "O aplikacji"

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include <limits>
 
 #include "list/lists_model.h"
 #include "recipes/recipe_record.h"
@@ -292,6 +293,77 @@ private slots:
         QCOMPARE(items->data(items->index(0), ListItemsModel::NameRole).toString(),
                  QStringLiteral("2 jajka"));
         QCOMPARE(items->data(items->index(1), ListItemsModel::QuantityRole).toLongLong(), -1);
+    }
+
+    // Quantities as typed in the item dialog: decimal whole numbers within 64 bits only.
+    void quantitiesAreReadWithoutWrapping_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("one") << "1" << true << qint64(1);
+        QTest::newRow("blanks around") << "  42 " << true << qint64(42);
+        QTest::newRow("negative") << "-1" << true << qint64(-1);
+        QTest::newRow("plus sign") << "+7" << true << qint64(7);
+        QTest::newRow("leading zeros") << "007" << true << qint64(7);
+        QTest::newRow("largest") << "9223372036854775807" << true
+                                 << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << "-9223372036854775808" << true
+                                  << std::numeric_limits<qint64>::min();
+        QTest::newRow("one beyond the largest") << "9223372036854775808" << false << qint64(0);
+        QTest::newRow("one beyond the smallest") << "-9223372036854775809" << false << qint64(0);
+        QTest::newRow("far beyond") << "99999999999999999999999" << false << qint64(0);
+        QTest::newRow("letters") << "abc" << false << qint64(0);
+        QTest::newRow("fraction") << "1.5" << false << qint64(0);
+        QTest::newRow("decimal comma") << "1,5" << false << qint64(0);
+        QTest::newRow("hexadecimal") << "0x10" << false << qint64(0);
+        QTest::newRow("exponent") << "1e3" << false << qint64(0);
+        QTest::newRow("blank inside") << "1 2" << false << qint64(0);
+        QTest::newRow("sign alone") << "-" << false << qint64(0);
+        QTest::newRow("blanks only") << "   " << false << qint64(0);
+        QTest::newRow("empty") << "" << false << qint64(0);
+        QTest::newRow("Arabic-Indic digits") << QString::fromUtf8("\u0663") << false << qint64(0);
+    }
+    void quantitiesAreReadWithoutWrapping() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(qint64, value);
+        const auto read = GroceryListModel::readQuantity(text);
+        QCOMPARE(read.has_value(), valid);
+        if (valid) QCOMPARE(*read, value);
+
+        // The text operations store exactly that number, or change nothing at all.
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        model.addList(listOf("l", {{"a", true}}));
+        QSignalSpy changed(&model, &GroceryListModel::changed);
+        QCOMPARE(model.addTaskFromText(QStringLiteral("b"), text, int(UnitType::liters)), valid);
+        QCOMPARE(model.replaceTaskFromText(0, QStringLiteral("a2"), text, int(UnitType::grams)),
+                 valid);
+        const auto& items = model.lists()[0]->items;
+        QCOMPARE(items.size(), std::size_t(valid ? 2 : 1));
+        QCOMPARE(changed.count(), valid ? 2 : 0);
+        if (valid) {
+            QCOMPARE(items[0]->quantity, value);
+            QVERIFY(!items[0]->checked);
+            QCOMPARE(items[1]->quantity, value);
+            QCOMPARE(items[1]->unit, UnitType::liters);
+            QCOMPARE(model.currentItems()
+                         ->data(model.currentItems()->index(1), ListItemsModel::QuantityTextRole)
+                         .toString(),
+                     QString::number(value));
+        } else {
+            QCOMPARE(QString::fromStdString(items[0]->name), QStringLiteral("a"));
+            QVERIFY(items[0]->checked);
+        }
+    }
+
+    void replaceTaskFromTextRefusesAGoneItem() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        model.addList(listOf("l", {{"a", false}}));
+        QVERIFY(!model.replaceTaskFromText(1, QStringLiteral("x"), QStringLiteral("1"), 0));
+        QVERIFY(!model.replaceTaskFromText(-1, QStringLiteral("x"), QStringLiteral("1"), 0));
+        QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("a")});
     }
 
     void disposeClosesBothBoxes() {

@@ -13,6 +13,7 @@
 #include "app/app_runtime.h"
 #include "app/model_registry.h"
 #include "platform/platform_brightness.h"
+#include "list/list_records.h"
 #include "test_support.h"
 
 namespace {
@@ -77,10 +78,13 @@ private slots:
     void aFirstStartCreatesThreeEmptyBoxes() {
         EventLoopStore s(dir());
         QCOMPARE(startBoxStore(s.store, dir()), std::nullopt);
-        for (const char* box : {"groceryLists", "stores", "lastOpenedList"}) {
+        // "groceryLists" holds GroceryList records only, the other two any value.
+        QCOMPARE(s.store.box<pantrelo::GroceryList>("groceryLists").length(), 0u);
+        for (const char* box : {"stores", "lastOpenedList"}) {
             QVERIFY2(s.store.isBoxOpen(box), box);
             QCOMPARE(s.store.box(box)->length(), 0u);
         }
+        QVERIFY_THROWS_EXCEPTION(varn::VarnError, (void)s.store.box("groceryLists"));
         for (const QString& lock : kLockFiles) QVERIFY(QFile::exists(dir() + "/" + lock));
         s.close();
         QCOMPARE(entries(dir()),

@@ -1,0 +1,70 @@
+import QtQuick
+import Pantrelo
+
+// The list flows that the narrow bar and the side panel share: new list, rename, delete the
+// list, delete the checked items. Deletions offer "Cofnij" for a few seconds.
+QtObject {
+    id: flows
+
+    // The screen that asks; the dialogs open over its window.
+    property Item owner
+    readonly property int undoMilliseconds: 5000
+
+    function lists() { return Models.obtain("GroceryListModel") }
+
+    // A new empty list, made current; nothing for a cancelled or empty name.
+    function newList() {
+        return Dialogs.promptForString(owner, "Podaj nazwę listy").then(function (name) {
+            if (name === null)
+                return
+            const model = flows.lists()
+            model.newList(name)
+            model.currentListIndex = model.count - 1
+        })
+    }
+
+    function rename() {
+        const model = lists()
+        return Dialogs.promptForString(owner, "Wpisz nową nazwę listy", model.currentListName)
+            .then(function (name) {
+                if (name !== null)
+                    model.renameList(name, model.currentListIndex)
+            })
+    }
+
+    // Deletes the current list once confirmed. The screens always expect a list, so the
+    // last one deleted is at once replaced by an empty "Nowa Lista".
+    function deleteList(title) {
+        return Dialogs.promptForBoolean(owner, title).then(function (yes) {
+            if (!yes)
+                return
+            const model = flows.lists()
+            const name = model.currentListName
+            model.deleteCurrentListWithUndo()
+            if (model.count === 0)
+                model.newList("Nowa Lista")
+            flows.offerUndo("Usunięto listę „" + name + "”")
+        })
+    }
+
+    function deleteChecked() {
+        return Dialogs.promptForBoolean(owner, "Czy chcesz usunąć zaznaczone obiekty")
+            .then(function (yes) {
+                if (!yes)
+                    return
+                const model = flows.lists()
+                const before = model.currentItems.count
+                model.deleteCheckedWithUndo(model.currentListIndex)
+                const removed = before - model.currentItems.count
+                if (removed > 0)
+                    flows.offerUndo(removed === 1 ? "Usunięto 1 zaznaczony produkt"
+                                                  : "Usunięto zaznaczone produkty: " + removed)
+            })
+    }
+
+    function offerUndo(text) {
+        MessageHostKey.show(text, undoMilliseconds, "Cofnij", function () {
+            Models.obtain("GroceryListModel").undo()
+        })
+    }
+}

@@ -1,0 +1,104 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The lists in the wide layout's side panel: the "Nowa lista" button, then every list with
+// the newest on top.
+Item {
+    id: sidebar
+
+    objectName: "listsSidebar"
+    // The panel's narrowest width less its insets.
+    implicitWidth: 176
+
+    ModelDependency { id: lists; type: "GroceryListModel" }
+    ModelDependency { id: settings; type: "SettingsModel" }
+    readonly property var model: lists.model
+    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property alias flows: flows
+    readonly property alias entries: entries
+
+    ListFlows { id: flows; owner: sidebar }
+
+    function newGroceryList() { return flows.newList() }
+
+    AbstractButton {
+        id: newButton
+        objectName: "newListButton"
+        x: 16
+        y: 24
+        height: 56
+        width: Math.min(implicitWidth, sidebar.width - x)
+        implicitWidth: 16 + 24 + 8 + label.implicitWidth + 20
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: "Nowa lista"
+        onClicked: sidebar.newGroceryList()
+        readonly property color ink: sidebar.dark ? "#ff132b17" : "#ffb5f2b0"
+
+        HoverHandler { cursorShape: Qt.PointingHandCursor }
+        background: Rectangle {
+            radius: 16
+            color: sidebar.dark ? "#ff64c75b" : "#ff005212"
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: newButton.ink
+                opacity: newButton.pressed ? 0.16 : (newButton.hovered ? 0.08 : 0)
+            }
+        }
+        contentItem: Item {
+            clip: true
+            IconImage {
+                id: plus
+                x: 16
+                anchors.verticalCenter: parent.verticalCenter
+                width: 24
+                height: 24
+                sourceSize: Qt.size(24, 24)
+                source: "assets/icons/add.png"
+                color: newButton.ink
+            }
+            Label {
+                id: label
+                objectName: "newListLabel"
+                x: plus.x + plus.width + 8
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Nowa lista"
+                color: newButton.ink
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                // Fades out when the panel is too narrow for it.
+                opacity: newButton.width >= newButton.implicitWidth ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 150 } }
+            }
+        }
+    }
+
+    ListView {
+        id: entries
+        objectName: "listEntries"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: newButton.bottom
+        anchors.topMargin: 18
+        anchors.bottom: parent.bottom
+        clip: true
+        spacing: 2
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+        model: sidebar.model ? sidebar.model.count : 0
+        delegate: ListSidebarItem {
+            required property int index
+            width: ListView.view.width
+            // Newest on top.
+            listIndex: sidebar.model.count - 1 - index
+            name: sidebar.model.listNames[listIndex] ?? ""
+            current: listIndex === sidebar.model.currentListIndex
+            dark: sidebar.dark
+            flows: flows
+        }
+    }
+}

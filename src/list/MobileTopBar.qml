@@ -1,0 +1,123 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Pantrelo
+
+// The list bar of the narrow layout: the list picker, then new list, rename and the delete
+// menu (the list, or its checked items), each after a confirmation.
+Rectangle {
+    id: bar
+
+    objectName: "mobileTopBar"
+    implicitHeight: 56
+    color: dark ? "#ff005212" : "#ffb5f2b0"
+
+    ModelDependency { id: lists; type: "GroceryListModel" }
+    ModelDependency { id: settings; type: "SettingsModel" }
+    readonly property var model: lists.model
+    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property color deleteColor: "#fff44336"
+    readonly property alias picker: picker
+    readonly property alias flows: flows
+
+    ListFlows { id: flows; owner: bar }
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        spacing: 0
+
+        ComboBox {
+            id: picker
+            objectName: "listPicker"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 100
+            Layout.rightMargin: 10
+            Layout.alignment: Qt.AlignVCenter
+            // The compact height.
+            implicitHeight: 40
+            topInset: 0
+            bottomInset: 0
+            flat: true
+            model: bar.model ? bar.model.listNames : []
+            currentIndex: bar.model ? bar.model.currentListIndex : -1
+            Accessible.name: "Lista zakupów"
+
+            // The switch waits for the frame that closes the picker.
+            onActivated: function (index) {
+                currentIndex = Qt.binding(function () {
+                    return bar.model ? bar.model.currentListIndex : -1
+                })
+                Qt.callLater(function () { Models.obtain("GroceryListModel").changeListToIndex(index) })
+            }
+
+            contentItem: Label {
+                objectName: "pickerText"
+                leftPadding: 12
+                rightPadding: picker.indicator ? picker.indicator.width : 0
+                text: picker.displayText
+                font.pixelSize: 16
+                font.weight: Font.Bold
+                horizontalAlignment: Text.AlignLeft
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
+            delegate: ItemDelegate {
+                id: entry
+                required property int index
+                required property string modelData
+                readonly property bool current: bar.model && index === bar.model.currentListIndex
+                objectName: "pickerEntry" + index
+                width: picker.popup ? picker.popup.width : picker.width
+                highlighted: picker.highlightedIndex === index
+                contentItem: Label {
+                    text: entry.modelData
+                    font.pixelSize: 16
+                    font.weight: entry.current ? 800 : 300
+                    color: entry.current ? "#ff008f1f" : Material.foreground
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+        IconButton {
+            objectName: "newListButton"
+            iconSource: "assets/icons/playlist_add.png"
+            toolTip: "Nowa lista"
+            onClicked: flows.newList()
+        }
+        IconButton {
+            objectName: "renameListButton"
+            iconSource: "assets/icons/edit_note.png"
+            toolTip: "Zmień nazwę listy"
+            onClicked: flows.rename()
+        }
+        IconButton {
+            id: deleteButton
+            objectName: "deleteMenuButton"
+            iconSource: "assets/icons/delete.png"
+            iconColor: bar.deleteColor
+            toolTip: "Usuń"
+            onClicked: deleteMenu.popup(deleteButton, 0, deleteButton.height)
+        }
+    }
+
+    Menu {
+        id: deleteMenu
+        objectName: "deleteMenu"
+        MenuItem {
+            objectName: "deleteListEntry"
+            text: "Usuń listę"
+            Material.foreground: bar.deleteColor
+            onTriggered: flows.deleteList("Czy chcesz usunąć listę")
+        }
+        MenuItem {
+            objectName: "deleteCheckedEntry"
+            text: "Usuń zaznaczone"
+            Material.foreground: bar.deleteColor
+            onTriggered: flows.deleteChecked()
+        }
+    }
+}

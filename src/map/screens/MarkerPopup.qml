@@ -1,0 +1,67 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The card above a pin: a heart that toggles the favourite and the store's name and address,
+// which open its details.
+Pane {
+    id: card
+
+    property var store: ({})
+    property bool favorite: false
+    property var toggleFavorite: function () {}
+    property var showStoreDetails: function (id) {}
+
+    padding: 8
+    Material.elevation: 4
+
+    Row {
+        spacing: 4
+        IconButton {
+            objectName: "cardHeart"
+            width: 35
+            height: 35
+            anchors.verticalCenter: parent.verticalCenter
+            iconSource: card.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
+            iconColor: card.favorite ? "#e53935" : Material.foreground
+            toolTip: card.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
+            onClicked: card.toggleFavorite()
+        }
+        Item {
+            objectName: "cardDescription"
+            width: Math.max(100, Math.min(200, Math.max(nameText.implicitWidth,
+                                                          addressText.implicitWidth)))
+            height: description.implicitHeight
+            anchors.verticalCenter: parent.verticalCenter
+            Column {
+                id: description
+                width: parent.width
+                spacing: 4
+                Label {
+                    id: nameText
+                    objectName: "cardName"
+                    width: parent.width
+                    text: card.store.name || ""
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                    wrapMode: Text.Wrap
+                }
+                Label {
+                    id: addressText
+                    objectName: "cardAddress"
+                    width: parent.width
+                    visible: !!card.store.address
+                    text: "Adres: " + (card.store.address || "")
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+            }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.showStoreDetails(card.store.id)
+            }
+        }
+    }
+}

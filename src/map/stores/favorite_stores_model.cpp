@@ -1,0 +1,92 @@
+#include "favorite_stores_model.h"
+
+#include "store_json.h"
+#include "varn.h"
+
+using pantrelo::Store;
+
+FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, QObject* parent)
+    : QObject(parent) {
+    std::weak_ptr<bool> alive = m_alive;
+    try {
+        store.openBox("favorite_stores").then([this, alive](const auto& future) {
+            if (alive.expired() || future.hasError()) return;
+            m_box = future.get();
+            m_favorites.clear();
+            for (const auto& [key, value] : m_box->toMap()) {
+                auto record = value.kind() == varn::Kind::Record ? value.template record<Store>()
+                                                                 : nullptr;
+                if (key.isText() && record) m_favorites.emplace_back(std::string(key.asText()), record);
+            }
+            emit changed();
+        });
+    } catch (const std::exception&) {
+        // A box that cannot be opened leaves no favourites; nothing is shown.
+    }
+}
+
+FavoriteStoresModel::~FavoriteStoresModel() {
+    *m_alive = false;
+    (void)dispose();
+}
+
+varn::Future<void> FavoriteStoresModel::dispose() {
+    *m_alive = false;
+    if (!m_box || !m_box->isOpen()) return varn::Future<void>::ready();
+    return m_box->close();
+}
+
+QVariantList FavoriteStoresModel::favoritesVariant() const {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(m_favorites.size()));
+    for (const auto& entry : m_favorites) list.append(pantrelo::storeToVariant(entry.second));
+    return list;
+}
+
+FavoriteStoresModel::StorePtr FavoriteStoresModel::favorite(const std::string& id) const {
+    for (const auto& entry : m_favorites)
+        if (entry.first == id) return entry.second;
+    return nullptr;
+}
+
+void FavoriteStoresModel::toggleFavorite(const StorePtr& store) {
+    if (!store) return;
+    if (isFavorite(store->id)) removeFromFavorites(store->id);
+    else addToFavorites(store);
+}
+
+void FavoriteStoresModel::toggleFavorite(const QVariant& store) {
+    toggleFavorite(pantrelo::storeFromVariant(store));
+}
+
+void FavoriteStoresModel::addToFavorites(const StorePtr& store) {
+    if (!store || !m_box || !m_box->isOpen()) return;
+    bool replaced = false;
+    for (auto& entry : m_favorites) {
+        if (entry.first == store->id) {
+            entry.second = store;
+            replaced = true;
+        }
+    }
+    if (!replaced) m_favorites.emplace_back(store->id, store);
+    (void)m_box->put(varn::Key(store->id), varn::Value(std::shared_ptr<const varn::Object>(store)));
+    emit changed();
+}
+
+void FavoriteStoresModel::removeFromFavorites(const std::string& id) {
+    if (!m_box || !m_box->isOpen()) return;
+    std::erase_if(m_favorites, [&id](const auto& entry) { return entry.first == id; });
+    (void)m_box->deleteKey(varn::Key(id));
+    emit changed();
+}
+
+void FavoriteStoresModel::refresh(const StorePtr& store) {
+    if (!store) return;
+    for (auto& entry : m_favorites) {
+        if (entry.first == store->id && entry.second != store) {
+            entry.second = store;
+            emit changed();
+            return;
+        }
+    }
+}

@@ -1,0 +1,71 @@
+// The stores the user marked as favourites, in memory and in the box "favorite_stores"
+// (key: the store's id, value: the whole Store record), so that the favourites tab works
+// without the places service.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QVariantList>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "future.h"
+#include "store_record.h"
+
+namespace varn {
+class BoxBase;
+class VarnImpl;
+}  // namespace varn
+
+class FavoriteStoresModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("FavoriteStoresModel is obtained from Models")
+    // The favourites as stores for QML, in the model's order.
+    Q_PROPERTY(QVariantList favorites READ favoritesVariant NOTIFY changed)
+    Q_PROPERTY(int count READ count NOTIFY changed)
+
+public:
+    using StorePtr = std::shared_ptr<const pantrelo::Store>;
+
+    // Starts opening the box and returns at once; the stored favourites arrive when it opens.
+    explicit FavoriteStoresModel(varn::VarnImpl& store, QObject* parent = nullptr);
+    // Closes the box (dispose), if that was not done before.
+    ~FavoriteStoresModel() override;
+    // Closes the box; completes when its pending writes have reached the file.
+    varn::Future<void> dispose();
+
+    [[nodiscard]] const std::vector<std::pair<std::string, StorePtr>>& favorites() const {
+        return m_favorites;
+    }
+    [[nodiscard]] QVariantList favoritesVariant() const;
+    [[nodiscard]] int count() const { return static_cast<int>(m_favorites.size()); }
+    // The favourite held under `id`, or nullptr.
+    [[nodiscard]] StorePtr favorite(const std::string& id) const;
+
+    [[nodiscard]] bool isFavorite(const std::string& id) const { return favorite(id) != nullptr; }
+    Q_INVOKABLE bool isFavorite(const QString& id) const { return isFavorite(id.toStdString()); }
+
+    // Marking and unmarking both write to the box: until it has opened (or when it could not
+    // be opened) they change nothing, so that the screens never show a mark that would be
+    // lost.
+    void toggleFavorite(const StorePtr& store);
+    // A store as QML holds it (see storeToVariant).
+    Q_INVOKABLE void toggleFavorite(const QVariant& store);
+    void addToFavorites(const StorePtr& store);
+    void removeFromFavorites(const std::string& id);
+
+    // A fresher record of a favourite found again by a search: memory only, then notifies.
+    void refresh(const StorePtr& store);
+
+    [[nodiscard]] bool isBoxOpen() const { return m_box != nullptr; }
+
+signals:
+    void changed();
+
+private:
+    std::shared_ptr<varn::BoxBase> m_box;
+    std::vector<std::pair<std::string, StorePtr>> m_favorites;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

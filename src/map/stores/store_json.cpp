@@ -1,0 +1,114 @@
+#include "store_json.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+namespace pantrelo {
+
+namespace {
+
+varn::Value jsonToValue(const QJsonValue& json) {
+    switch (json.type()) {
+        case QJsonValue::Bool:
+            return varn::Value(json.toBool());
+        case QJsonValue::Double:
+            return varn::Value(json.toDouble());
+        case QJsonValue::String:
+            return varn::Value(json.toString().toStdString());
+        case QJsonValue::Array: {
+            varn::ValueList list;
+            for (const QJsonValue& element : json.toArray()) list.push_back(jsonToValue(element));
+            return varn::Value(std::move(list));
+        }
+        case QJsonValue::Object: {
+            varn::ValueMap map;
+            const QJsonObject object = json.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                map.emplace_back(varn::Value(it.key().toStdString()), jsonToValue(it.value()));
+            return varn::Value(std::move(map));
+        }
+        default:
+            return varn::Value();
+    }
+}
+
+std::string requiredText(const QJsonObject& record, const char* key) {
+    const QJsonValue value = record.value(QLatin1String(key));
+    if (!value.isString()) throw StoreJsonError(std::string("store without a text \"") + key + '"');
+    return value.toString().toStdString();
+}
+
+std::optional<std::string> optionalText(const QJsonObject& record, const char* key) {
+    const QJsonValue value = record.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull()) return std::nullopt;
+    if (!value.isString()) throw StoreJsonError(std::string("store with a non-text \"") + key + '"');
+    return value.toString().toStdString();
+}
+
+QVariant optionalVariant(const std::optional<std::string>& text) {
+    return text ? QVariant(QString::fromStdString(*text)) : QVariant::fromValue(nullptr);
+}
+
+std::optional<std::string> optionalFromVariant(const QVariantMap& map, const char* key) {
+    const QVariant value = map.value(QLatin1String(key));
+    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr)
+        return std::nullopt;
+    return value.toString().toStdString();
+}
+
+}  // namespace
+
+std::shared_ptr<const Store> storeFromJson(const QJsonObject& record) {
+    auto store = std::make_shared<Store>();
+    store->id = requiredText(record, "id");
+    store->name = requiredText(record, "name");
+    store->address = optionalText(record, "address");
+    store->phoneNumber = optionalText(record, "phone_number");
+    store->website = optionalText(record, "website");
+    const QJsonValue location = record.value(QLatin1String("location"));
+    const QJsonValue lat = location.toObject().value(QLatin1String("lat"));
+    const QJsonValue lng = location.toObject().value(QLatin1String("lng"));
+    if (!location.isObject() || !lat.isDouble() || !lng.isDouble())
+        throw StoreJsonError("store without a location of numbers \"lat\" and \"lng\"");
+    store->location = {lat.toDouble(), lng.toDouble()};
+    const QJsonValue types = record.value(QLatin1String("types"));
+    if (!types.isArray()) throw StoreJsonError("store without an array \"types\"");
+    store->types = jsonToValue(types);
+    return store;
+}
+
+QVariantMap storeToVariant(const std::shared_ptr<const Store>& store) {
+    if (!store) return {};
+    return {
+        {QStringLiteral("id"), QString::fromStdString(store->id)},
+        {QStringLiteral("name"), QString::fromStdString(store->name)},
+        {QStringLiteral("address"), optionalVariant(store->address)},
+        {QStringLiteral("phoneNumber"), optionalVariant(store->phoneNumber)},
+        {QStringLiteral("website"), optionalVariant(store->website)},
+        {QStringLiteral("lat"), store->location.size() > 0 ? store->location[0] : 0.0},
+        {QStringLiteral("lng"), store->location.size() > 1 ? store->location[1] : 0.0},
+        {QStringLiteral("record"), QVariant::fromValue(StoreHandle{store})},
+    };
+}
+
+std::shared_ptr<const Store> storeFromVariant(const QVariant& value) {
+    if (value.canConvert<StoreHandle>() && value.typeId() == qMetaTypeId<StoreHandle>())
+        return value.value<StoreHandle>().store;
+    const QVariantMap map = value.toMap();
+    const QVariant record = map.value(QStringLiteral("record"));
+    if (record.typeId() == qMetaTypeId<StoreHandle>() && record.value<StoreHandle>().store)
+        return record.value<StoreHandle>().store;
+    const QString id = map.value(QStringLiteral("id")).toString();
+    if (id.isEmpty()) return nullptr;
+    auto store = std::make_shared<Store>();
+    store->id = id.toStdString();
+    store->name = map.value(QStringLiteral("name")).toString().toStdString();
+    store->address = optionalFromVariant(map, "address");
+    store->phoneNumber = optionalFromVariant(map, "phoneNumber");
+    store->website = optionalFromVariant(map, "website");
+    store->location = {map.value(QStringLiteral("lat")).toDouble(),
+                       map.value(QStringLiteral("lng")).toDouble()};
+    return store;
+}
+
+}  // namespace pantrelo

@@ -1,0 +1,160 @@
+#include "stores_model.h"
+
+#include <stdexcept>
+
+#include "app/message_host_key.h"
+#include "app/model_registry.h"
+#include "favorite_stores_model.h"
+#include "geo.h"
+#include "map/position/position_model.h"
+#include "store_json.h"
+#include "settings_model.h"
+#include "varn.h"
+
+using pantrelo::Store;
+
+namespace {
+constexpr int kFailedMessageMs = 10000;
+}  // namespace
+
+StoresModel::StoresModel(PositionModel* position, FavoriteStoresModel* favorites, qint64 radius,
+                         varn::VarnImpl& store, std::shared_ptr<pantrelo::PlacesClient> client,
+                         MessageHostKey* messages, QObject* parent)
+    : QObject(parent),
+      m_position(position),
+      m_favorites(favorites),
+      m_radius(radius),
+      m_store(store),
+      m_client(std::move(client)),
+      m_messages(messages) {
+    if (!position || !position->position()) return;  // replaced when the position arrives
+    m_lat = position->position()->latitude();
+    m_lng = position->position()->longitude();
+    if (takeFromCache(m_lat, m_lng)) return;
+    getNearbyStores();
+}
+
+StoresModel::~StoresModel() = default;
+
+bool StoresModel::takeFromCache(double lat, double lng) {
+    auto box = m_store.isBoxOpen("stores") ? m_store.box("stores") : nullptr;
+    if (!box) return false;
+    std::optional<varn::Value> best;
+    double bestDistance = 0;
+    for (const auto& [key, value] : box->toMap()) {
+        if (!key.isText()) continue;
+        const auto parts = pantrelo::parseStoresCacheKey(key.asText());
+        if (!parts || parts->radius != m_radius) continue;
+        const double d = pantrelo::distance(lat, lng, parts->lat, parts->lng);
+        if (best && !(d < bestDistance)) continue;  // ties keep the entry found first
+        best = value;
+        bestDistance = d;
+    }
+    if (!best || bestDistance > kCacheReuseKm || !best->isAnyList()) return false;
+    std::vector<StorePtr> stores;
+    for (std::size_t i = 0; i < best->listSize(); ++i) {
+        const varn::Value element = best->listAt(i);
+        auto record = element.kind() == varn::Kind::Record ? element.record<Store>() : nullptr;
+        if (!record) return false;  // not a list of stores: ask the service instead
+        stores.push_back(std::move(record));
+    }
+    m_results = std::move(stores);
+    m_loading = false;
+    m_fromCache = true;
+    return true;
+}
+
+void StoresModel::getNearbyStores() {
+    if (!m_client || m_searching) return;
+    m_searching = true;
+    QPointer<StoresModel> self(this);
+    const std::string key = pantrelo::storesCacheKey(m_lat, m_lng, m_radius);
+    varn::VarnImpl* store = &m_store;
+    // The answer is written into the cache even when this model has been replaced meanwhile;
+    // only a live model shows it.
+    m_client->search(m_lat, m_lng, m_radius, [self, key, store](pantrelo::PlacesClient::Answer a) {
+        using Kind = pantrelo::PlacesClient::Answer::Kind;
+        if (a.kind == Kind::Stores && store->isBoxOpen("stores")) {
+            varn::ValueList list;
+            list.reserve(a.stores.size());
+            for (const auto& s : a.stores) list.emplace_back(std::shared_ptr<const varn::Object>(s));
+            try {
+                (void)store->box("stores")->put(varn::Key(key), varn::Value(std::move(list)));
+            } catch (const std::exception&) {
+                // A cache that cannot be written is not reported; the stores are shown.
+            }
+        }
+        if (!self) return;
+        self->m_searching = false;
+        switch (a.kind) {
+            case Kind::Stores:
+                self->m_results = std::move(a.stores);
+                self->m_loading = false;
+                emit self->changed();
+                self->checkFavorites();
+                break;
+            case Kind::Status:
+                self->m_results.clear();
+                self->m_loading = false;
+                emit self->changed();
+                self->checkFavorites();
+                break;
+            case Kind::Unreadable:
+            case Kind::Unreachable:
+                // Still loading: say so, and offer to ask again.
+                if (self->m_messages) {
+                    self->m_messages->showMessage(kFetchFailed, kFailedMessageMs, kRetry,
+                                                  [self] {
+                                                      if (self) self->retry();
+                                                  });
+                }
+                break;
+        }
+    });
+}
+
+void StoresModel::retry() {
+    if (!m_loading || m_searching || !m_position || !m_position->position()) return;
+    getNearbyStores();
+}
+
+void StoresModel::checkFavorites() {
+    if (!m_favorites) return;
+    for (const auto& s : m_results) {
+        const auto held = m_favorites->favorite(s->id);
+        if (held && held != s) m_favorites->refresh(s);
+    }
+}
+
+QVariantList StoresModel::resultsVariant() const {
+    QVariantList list;
+    list.reserve(static_cast<qsizetype>(m_results.size()));
+    for (const auto& s : m_results) list.append(pantrelo::storeToVariant(s));
+    return list;
+}
+
+StoresModel::StorePtr StoresModel::getStoreById(const std::string& id) const {
+    for (const auto& s : m_results)
+        if (s->id == id) return s;
+    throw std::out_of_range("no store with id " + id);
+}
+
+QVariantMap StoresModel::getStoreById(const QString& id) const {
+    const std::string wanted = id.toStdString();
+    for (const auto& s : m_results)
+        if (s->id == wanted) return pantrelo::storeToVariant(s);
+    return {};
+}
+
+bool StoresModel::hasStore(const QString& id) const {
+    return !getStoreById(id).isEmpty();
+}
+
+StoresModel* makeStoresModel(ModelRegistry& models, varn::VarnImpl& store,
+                             std::shared_ptr<pantrelo::PlacesClient> client,
+                             MessageHostKey* messages) {
+    auto* settings = models.obtain<SettingsModel>();
+    return new StoresModel(models.obtain<PositionModel>(), models.obtain<FavoriteStoresModel>(),
+                           settings ? settings->storeDistance() : SettingsModel::kDefaultStoreDistance,
+                           store, std::move(client), messages);
+}

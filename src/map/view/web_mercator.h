@@ -1,0 +1,76 @@
+// Web-Mercator maths of the slippy map: 256-pixel tiles, zoom 0 to 18, and the tile
+// requests' network access (User-Agent, bounded disk cache).
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPoint>
+#include <QPointF>
+#include <QQmlEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QString>
+
+namespace pantrelo::mercator {
+
+constexpr int kTileSize = 256;
+constexpr int kMinZoom = 0;
+constexpr int kMaxZoom = 18;
+// Beyond this latitude the projection runs off to infinity; tiles stop there.
+constexpr double kMaxLatitude = 85.0511287798066;
+
+// The point in world pixels at `zoom` (the world is 256 · 2^zoom pixels wide); zoom may be
+// fractional.
+[[nodiscard]] QPointF project(double lat, double lng, double zoom);
+// The inverse of project: x is longitude, y latitude.
+[[nodiscard]] QPointF unproject(QPointF pixel, double zoom);
+// The tile that holds the point at a whole zoom.
+[[nodiscard]] QPoint tileOf(double lat, double lng, int zoom);
+
+}  // namespace pantrelo::mercator
+
+// The maths for QML.
+class MapMath : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int tileSize READ tileSize CONSTANT)
+    Q_PROPERTY(int minZoom READ minZoom CONSTANT)
+    Q_PROPERTY(int maxZoom READ maxZoom CONSTANT)
+    // The configured root of the tiles, {z}/{x}/{y}.png under it.
+    Q_PROPERTY(QString tileServer READ tileServer CONSTANT)
+
+public:
+    static constexpr const char* kTileServerProperty = "_pantreloTileServer";
+    using QObject::QObject;
+    static MapMath* create(QQmlEngine* engine, QJSEngine*);
+    [[nodiscard]] QString tileServer() const;
+    [[nodiscard]] int tileSize() const { return pantrelo::mercator::kTileSize; }
+    [[nodiscard]] int minZoom() const { return pantrelo::mercator::kMinZoom; }
+    [[nodiscard]] int maxZoom() const { return pantrelo::mercator::kMaxZoom; }
+    Q_INVOKABLE QPointF project(double lat, double lng, double zoom) const {
+        return pantrelo::mercator::project(lat, lng, zoom);
+    }
+    // {x: longitude, y: latitude}
+    Q_INVOKABLE QPointF unproject(double x, double y, double zoom) const {
+        return pantrelo::mercator::unproject({x, y}, zoom);
+    }
+    // Great-circle kilometres between two points.
+    Q_INVOKABLE double distanceKm(double lat1, double lng1, double lat2, double lng2) const;
+
+private:
+    QString m_tileServer;
+};
+
+// The engine's network access for map tiles: every request names our map component in its
+// User-Agent, and answers are kept in a bounded disk cache.
+class TileNetworkFactory : public QQmlNetworkAccessManagerFactory {
+public:
+    static constexpr const char* kUserAgent = "PantreloMap/1.0 (com.example.app)";
+    static constexpr qint64 kDiskCacheBytes = 64ll * 1024 * 1024;
+    // `cacheDirectory` empty: the platform's cache location.
+    explicit TileNetworkFactory(QString cacheDirectory = {});
+    QNetworkAccessManager* create(QObject* parent) override;
+
+private:
+    QString m_directory;
+};

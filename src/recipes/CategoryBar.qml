@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The strip of category chips over a tab's list: the picked ones first, then the offer.
+// Once it has been drawn it sets its tab's offer, unless a selection exists.
+Item {
+    id: bar
+
+    property int tab: 0
+    property var recipesModel: null
+    property bool loading: true
+
+    implicitHeight: 50
+    height: 50
+
+    Component.onCompleted: Qt.callLater(bar.setOffer)
+    function setOffer() {
+        if (!recipesModel)
+            return
+        if (recipesModel.selectedCategories.length === 0) {
+            if (tab === 0)
+                recipesModel.unselectedCategories = recipesModel.allCategories
+            else if (tab === 1)
+                recipesModel.unselectedCategories = recipesModel.sortCategories(recipesModel.customCategories)
+            else
+                recipesModel.unselectedCategories = recipesModel.sortCategories(recipesModel.favoriteCategories)
+        }
+        loading = false
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        width: 24
+        height: 24
+        visible: bar.loading
+        running: visible
+    }
+    Label {
+        objectName: "noCategories"
+        anchors.centerIn: parent
+        visible: !bar.loading && bar.recipesModel
+                 && bar.recipesModel.selectedCategories.length === 0
+                 && bar.recipesModel.unselectedCategories.length === 0
+        text: "Brak kategorii"
+    }
+    ListView {
+        id: chips
+        objectName: "chips"
+        anchors.fill: parent
+        anchors.leftMargin: 8
+        anchors.rightMargin: 8
+        visible: !bar.loading
+        orientation: ListView.Horizontal
+        spacing: 8
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: bar.recipesModel && !bar.loading
+               ? bar.recipesModel.selectedCategories.map(function (n) { return { name: n, selected: true } })
+                 .concat(bar.recipesModel.unselectedCategories.map(function (n) { return { name: n, selected: false } }))
+               : []
+        delegate: CategoryBarItem {
+            required property var modelData
+            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+            category: modelData.name
+            isSelected: modelData.selected
+            recipesModel: bar.recipesModel
+        }
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: "#9e9e9e"
+        opacity: 0.5
+    }
+}

@@ -1,0 +1,188 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Pantrelo
+
+// One recipe in full: ingredients, preparation and tags; the heart, and for an own recipe
+// the menu to edit or delete it; a button that makes a shopping list of it. Reads the
+// recipe anew from its position at every notification of the book.
+Page {
+    id: page
+
+    // Position of the recipe in the book.
+    property int index: 0
+    // The Recipes screen, for making a list.
+    property var browser: null
+    // Set while the page goes away after its recipe was removed: it shows what it showed.
+    property bool closing: false
+    readonly property alias menu: menu
+
+    readonly property var recipesModel: recipesDep.model
+    readonly property var recipe: {
+        recipesDep.revision
+        if (closing)
+            return shownWhileClosing
+        const r = recipesModel ? recipesModel.recipeAt(index) : {}
+        return r.title === undefined ? noRecipe : r
+    }
+    readonly property var noRecipe: ({ title: "", products: [], steps: [], categories: [],
+                                       isFavorite: false, isCustom: false, id: -1 })
+    property var shownWhileClosing: noRecipe
+
+    objectName: "recipeDetails"
+    focus: true
+    Keys.onEscapePressed: close()
+    Keys.onBackPressed: close()
+
+    ModelDependency { id: recipesDep; type: "RecipesModel" }
+
+    function close() {
+        if (StackView.view && StackView.view.currentItem === page)
+            StackView.view.pop()
+    }
+    function editCustomRecipe() {
+        StackView.view.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: index })
+    }
+    function deleteCustomRecipe() {
+        const id = recipe.id
+        Dialogs.promptForBoolean(page, "Usunąć ten przepis?", "Tej czynności nie można cofnąć.")
+            .then(function (yes) {
+                if (!yes)
+                    return
+                // After the dialog has gone.
+                Qt.callLater(function () {
+                    page.shownWhileClosing = page.recipe
+                    page.closing = true
+                    page.recipesModel.removeCustomRecipe(id)
+                    page.close()
+                })
+            })
+    }
+    function makeList() {
+        const browser = page.browser
+        const index = page.index
+        close()
+        browser.createListFromRecipe(index)
+    }
+
+    header: ToolBar {
+        Material.background: page.Material.background
+        Material.elevation: 0
+        implicitHeight: 64
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 4
+            IconButton {
+                objectName: "backButton"
+                iconSource: "assets/icons/arrow_back.png"
+                iconColor: page.Material.foreground
+                toolTip: "Wstecz"
+                onClicked: page.close()
+            }
+            Label {
+                objectName: "detailsTitle"
+                Layout.fillWidth: true
+                text: page.recipe.title
+                font.pixelSize: 22
+                elide: Text.ElideRight
+            }
+            IconButton {
+                objectName: "heartButton"
+                iconSource: page.recipe.isFavorite ? "src/recipes/icons/favorite.png"
+                                                   : "src/recipes/icons/favorite_border.png"
+                iconColor: page.recipe.isFavorite ? "#f44336" : page.Material.foreground
+                toolTip: page.recipe.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
+                onClicked: page.recipesModel.toggleFavorites(page.index)
+            }
+            IconButton {
+                id: menuButton
+                objectName: "menuButton"
+                visible: page.recipe.isCustom === true
+                iconSource: "src/recipes/icons/more_vert.png"
+                iconColor: page.Material.foreground
+                toolTip: "Więcej"
+                onClicked: menu.open()
+                RecipeMenu {
+                    id: menu
+                    y: menuButton.height
+                    x: menuButton.width - width
+                    onEdit: page.editCustomRecipe()
+                    onRemove: page.deleteCustomRecipe()
+                }
+            }
+        }
+    }
+
+    Flickable {
+        id: flick
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.implicitHeight + 120
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        ColumnLayout {
+            id: body
+            x: 24
+            y: 8
+            width: Math.min(flick.width - 48, 900)
+            spacing: 12
+            Label {
+                text: "Potrzebne składniki:"
+                font.pixelSize: 22
+            }
+            BulletList {
+                objectName: "products"
+                Layout.fillWidth: true
+                lines: page.recipe.products
+            }
+            Label {
+                text: "Sposób przyrządzenia:"
+                font.pixelSize: 22
+                Layout.topMargin: 8
+            }
+            Repeater {
+                model: page.recipe.steps
+                Label {
+                    required property string modelData
+                    objectName: "step"
+                    Layout.fillWidth: true
+                    text: modelData
+                    font.pixelSize: 16
+                    lineHeight: 1.3
+                    wrapMode: Text.Wrap
+                }
+            }
+            Label {
+                objectName: "tags"
+                Layout.topMargin: 24
+                Layout.maximumWidth: page.width * 0.6
+                Layout.preferredWidth: Math.min(implicitWidth, page.width * 0.6)
+                text: "Tagi: " + page.recipe.categories.join(", ")
+                font.italic: true
+                opacity: 0.75
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    RoundButton {
+        objectName: "makeListButton"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        width: 56
+        height: 56
+        radius: 16
+        icon.source: "src/recipes/icons/playlist_add.png"
+        highlighted: true
+        Material.accent: Material.primary
+        ToolTip.visible: hovered
+        ToolTip.text: "Utwórz listę zakupów"
+        onClicked: page.makeList()
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// The menu of an own recipe: "Edytuj" and, in red, "Usuń".
+Menu {
+    id: menu
+    signal edit()
+    signal remove()
+
+    objectName: "recipeMenu"
+    MenuItem {
+        objectName: "editEntry"
+        text: "Edytuj"
+        icon.source: "src/recipes/icons/edit.png"
+        onTriggered: menu.edit()
+    }
+    MenuItem {
+        id: removeEntry
+        objectName: "removeEntry"
+        text: "Usuń"
+        icon.source: "src/recipes/icons/delete.png"
+        icon.color: "#f44336"
+        Material.foreground: "#f44336"
+        onTriggered: menu.remove()
+    }
+}

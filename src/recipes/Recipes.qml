@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The recipes section: the tab bar ("Przepisy", "Własne", "Ulubione"), a search field and
+// the chosen tab's list. Pages (details, editor) open on `pageStack`.
+Item {
+    id: screen
+
+    // The shell's section switch and page stack.
+    property var changeTab: function (index) {}
+    property var pageStack: null
+
+    readonly property alias currentTab: tabs.currentIndex
+    readonly property var recipesModel: recipesDep.model
+    readonly property bool dark: settingsDep.model ? settingsDep.model.dark : false
+    readonly property int order: settingsDep.model ? settingsDep.model.recipesSort : 0
+    readonly property alias search: searchField.text
+    readonly property Item list: listLoader.item
+
+    objectName: "recipesScreen"
+
+    ModelDependency { id: recipesDep; type: "RecipesModel" }
+    ModelDependency { id: settingsDep; type: "SettingsModel" }
+
+    // Makes a shopping list of the recipe at `index` in the book, makes it current and shows
+    // the lists section.
+    function createListFromRecipe(index) {
+        const lists = Models.obtain("GroceryListModel")
+        if (recipesModel.makeShoppingList(index, lists) < 0)
+            return
+        changeTab(1)
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "recipesTabs"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        Material.background: "transparent"
+        Repeater {
+            model: [
+                { label: "Przepisy", icon: "src/recipes/icons/menu_book.png" },
+                { label: "Własne", icon: "src/recipes/icons/local_library.png" },
+                { label: "Ulubione", icon: "src/recipes/icons/favorite_border.png" }
+            ]
+            TabButton {
+                required property var modelData
+                required property int index
+                objectName: "recipesTab" + index
+                text: modelData.label
+                icon.source: modelData.icon
+                display: AbstractButton.TextBesideIcon
+                font.capitalization: Font.MixedCase
+            }
+        }
+        // The selection is emptied after the tab has been drawn; the new tab's category
+        // bar then sets its own offer.
+        onCurrentIndexChanged: Qt.callLater(screen.clearSelection)
+    }
+    function clearSelection() {
+        if (recipesModel)
+            recipesModel.unselectAllCategories()
+    }
+
+    TextField {
+        id: searchField
+        objectName: "recipesSearch"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: tabs.bottom
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 4
+        placeholderText: "Szukaj przepisu lub składnika"
+        leftPadding: 40
+        rightPadding: clearButton.visible ? 44 : 12
+        selectByMouse: true
+        Image {
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            source: "src/recipes/icons/search.png"
+            sourceSize: Qt.size(20, 20)
+            opacity: 0.6
+        }
+        IconButton {
+            id: clearButton
+            objectName: "clearSearch"
+            visible: searchField.text.length > 0
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            iconSource: "assets/icons/close.png"
+            iconColor: screen.Material.foreground
+            toolTip: "Wyczyść"
+            onClicked: searchField.clear()
+        }
+        Keys.onEscapePressed: clear()
+    }
+
+    Loader {
+        id: listLoader
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: searchField.bottom
+        anchors.bottom: parent.bottom
+        anchors.topMargin: 4
+        // A fresh list per tab, so that its category bar sets the tab's offer anew.
+        sourceComponent: tabs.currentIndex === 0 ? list0 : tabs.currentIndex === 1 ? list1 : list2
+    }
+    Component { id: list0; RecipesList { tab: 0; browser: screen } }
+    Component { id: list1; RecipesList { tab: 1; browser: screen } }
+    Component { id: list2; RecipesList { tab: 2; browser: screen } }
+}

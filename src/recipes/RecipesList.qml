@@ -1,0 +1,221 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// One tab of the recipe browser: a progress indicator while the book loads; then the
+// category bar over the entries, grouped under headers on the accent tint, with the A–Z
+// index along the right edge in the alphabetical order; or the tab's empty state.
+Item {
+    id: list
+
+    // 0 recipes, 1 custom, 2 favorites.
+    property int tab: 0
+    // The Recipes screen: the models, the order, the search and the page stack.
+    property var browser: null
+
+    readonly property var recipesModel: browser ? browser.recipesModel : null
+    readonly property bool loading: !recipesModel || recipesModel.isLoading
+    readonly property int order: browser ? browser.order : 0
+    readonly property bool dark: browser ? browser.dark : false
+    readonly property color accentTint: dark ? "#005212" : "#b5f2b0"
+    readonly property var indexLetters: "ABCDEFGHIJKLMNOPQRSTUVWXYZ#".split("")
+    readonly property bool showsIndex: order === 0
+    readonly property alias entries: entryModel
+    readonly property alias view: listView
+    readonly property var emptyTexts: ["Brak przepisów", "Nie utworzono jeszcze żadnego przepisu",
+                                       "Nie polubiono żadnego przepisu"]
+    readonly property var emptyImages: ["assets/empty.png", "assets/customRecipes.png",
+                                        "assets/favRecipes.png"]
+
+    objectName: "recipesList" + tab
+
+    function onCreateList(index) { browser.createListFromRecipe(index) }
+    function createCustomRecipe() {
+        browser.pageStack.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: -1 })
+    }
+    function showDetails(index) {
+        browser.pageStack.push(Qt.createComponent("RecipeDetails.qml"),
+                               { index: index, browser: browser })
+    }
+    function editCustomRecipe(index) {
+        browser.pageStack.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: index })
+    }
+    // Scrolls so that the first entry tagged `tag` is at the top; nothing when none is.
+    function jumpTo(tag) {
+        const row = entryModel.firstRowOfTag(tag)
+        if (row >= 0)
+            listView.positionViewAtIndex(row, ListView.Beginning)
+    }
+
+    RecipeEntries {
+        id: entryModel
+        recipes: list.recipesModel
+        tab: list.tab
+        order: list.order
+        search: list.browser ? list.browser.search : ""
+    }
+
+    BusyIndicator {
+        objectName: "recipesLoading"
+        anchors.centerIn: parent
+        visible: list.loading
+        running: visible
+    }
+
+    Empty {
+        objectName: "recipesEmpty"
+        anchors.fill: parent
+        visible: !list.loading && entryModel.count === 0
+        text: list.emptyTexts[list.tab]
+        image: list.emptyImages[list.tab]
+    }
+
+    Loader {
+        id: barLoader
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        // Made anew whenever the entries appear, so that it sets the tab's offer again.
+        active: !list.loading && entryModel.count > 0
+        sourceComponent: CategoryBar {
+            objectName: "categoryBar"
+            tab: list.tab
+            recipesModel: list.recipesModel
+        }
+    }
+
+    ListView {
+        id: listView
+        objectName: "recipesView"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: barLoader.bottom
+        anchors.bottom: parent.bottom
+        visible: barLoader.active
+        clip: true
+        model: entryModel
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollIndicator.vertical: ScrollIndicator {}
+        // Room under the last row for the add button.
+        footer: Item { width: 1; height: list.tab === 1 ? 88 : 8 }
+        delegate: Column {
+            id: row
+            required property int index
+            required property int recipeIndex
+            required property string title
+            required property string tag
+            required property bool showsHeader
+            required property bool isFavorite
+            width: ListView.view.width
+            Rectangle {
+                objectName: "header"
+                visible: row.showsHeader && list.order !== 2
+                width: parent.width - (list.showsIndex ? indexBar.width : 0)
+                height: visible ? 36 : 0
+                color: list.accentTint
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 16
+                    width: parent.width - 32
+                    text: row.tag
+                    font.pixelSize: 16
+                    elide: Text.ElideRight
+                }
+            }
+            RecipeListItem {
+                width: parent.width - (list.showsIndex ? indexBar.width : 0)
+                recipeIndex: row.recipeIndex
+                title: row.title
+                isFavorite: row.isFavorite
+                tab: list.tab
+                owner: list
+            }
+        }
+    }
+
+    // The index bar: touching or dragging over a letter jumps to its group and shows it in
+    // a bubble.
+    Item {
+        id: indexBar
+        objectName: "indexBar"
+        visible: list.showsIndex && listView.visible
+        anchors.right: parent.right
+        anchors.top: listView.top
+        anchors.bottom: listView.bottom
+        width: 28
+        readonly property real cell: height / list.indexLetters.length
+        property string touched: ""
+        Column {
+            anchors.fill: parent
+            Repeater {
+                model: list.indexLetters
+                Label {
+                    required property string modelData
+                    width: indexBar.width
+                    height: indexBar.cell
+                    text: modelData
+                    font.pixelSize: Math.max(8, Math.min(13, indexBar.cell * 0.8))
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    opacity: 0.8
+                }
+            }
+        }
+        MouseArea {
+            objectName: "indexArea"
+            anchors.fill: parent
+            preventStealing: true
+            function touch(y) {
+                const i = Math.max(0, Math.min(list.indexLetters.length - 1,
+                                               Math.floor(y / indexBar.cell)))
+                const letter = list.indexLetters[i]
+                if (letter !== indexBar.touched) {
+                    indexBar.touched = letter
+                    list.jumpTo(letter)
+                }
+            }
+            onPressed: function (mouse) { touch(mouse.y) }
+            onPositionChanged: function (mouse) { if (pressed) touch(mouse.y) }
+            onReleased: indexBar.touched = ""
+            onCanceled: indexBar.touched = ""
+        }
+    }
+
+    // The hint bubble of the touched letter: three corners round, the lower right square.
+    Item {
+        objectName: "indexHint"
+        visible: indexBar.touched.length > 0
+        width: 60
+        height: 60
+        anchors.right: indexBar.left
+        anchors.rightMargin: 16
+        y: listView.y + Math.max(0, Math.min(listView.height - height,
+               indexBar.cell * list.indexLetters.indexOf(indexBar.touched) - height / 2))
+        Rectangle { anchors.fill: parent; radius: 30; color: list.accentTint }
+        Rectangle { x: 30; y: 30; width: 30; height: 30; color: list.accentTint }
+        Label {
+            anchors.centerIn: parent
+            text: indexBar.touched
+            font.pixelSize: 30
+        }
+    }
+
+    RoundButton {
+        objectName: "addRecipeButton"
+        visible: list.tab === 1
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 16
+        anchors.rightMargin: 16 + (indexBar.visible ? indexBar.width : 0)
+        width: 56
+        height: 56
+        radius: 16
+        icon.source: "src/recipes/icons/add.png"
+        highlighted: true
+        Material.accent: Material.primary
+        ToolTip.visible: hovered
+        ToolTip.text: "Stwórz przepis"
+        onClicked: list.createCustomRecipe()
+    }
+}

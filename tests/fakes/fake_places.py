@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""A stand-in for the places service's nearby search, on 127.0.0.1.
+
+Answers GET /FindPlacesNearby from a fixture file, and records every request so that tests
+can check its exact form. The first line on standard output is "PORT <n>".
+
+Control (GET):
+  /_mode?kind=K   how to answer from now on: ok (default), empty, 403, 500, malformed,
+                  latin1 (declared ISO-8859-1), nocharset (Latin-1 bytes, no charset),
+                  norecords (no "results" key), badrecord (a record without "id"),
+                  slow (ok after ?delay= seconds, default 2)
+  /_requests      the recorded requests as JSON: [{"target", "headers"}]
+  /_reset         forgets the recorded requests
+"""
+import argparse
+import json
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qs, urlsplit
+
+LATIN1_STORES = [{
+    "id": "latin1-1",
+    "name": "Épicerie Ósma Góra",
+    "address": "Rue Müller 5, Cracovie",
+    "location": {"lat": 50.0614, "lng": 19.9366},
+    "types": ["grocery_store"],
+}]
+
+
+class State:
+    def __init__(self, fixture):
+        self.fixture = fixture
+        self.mode = "ok"
+        self.delay = 2.0
+        self.requests = []
+        self.lock = threading.Lock()
+
+
+def make_handler(state):
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):  # quiet: tests read standard output
+            pass
+
+        def send(self, status, body, content_type):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_GET(self):
+            url = urlsplit(self.path)
+            if url.path == "/_mode":
+                query = parse_qs(url.query)
+                with state.lock:
+                    state.mode = query.get("kind", ["ok"])[0]
+                    state.delay = float(query.get("delay", ["2"])[0])
+                return self.send(200, b"{}", "application/json")
+            if url.path == "/_requests":
+                with state.lock:
+                    body = json.dumps(state.requests).encode()
+                return self.send(200, body, "application/json")
+            if url.path == "/_reset":
+                with state.lock:
+                    state.requests.clear()
+                return self.send(200, b"{}", "application/json")
+            if url.path != "/FindPlacesNearby":
+                return self.send(404, b"{}", "application/json")
+            with state.lock:
+                state.requests.append({"target": self.path,
+                                       "headers": {k: v for k, v in self.headers.items()}})
+                mode, delay = state.mode, state.delay
+            self.answer(mode, delay)
+
+        def answer(self, mode, delay):
+            utf8 = "application/json; charset=utf-8"
+            if mode == "slow":
+                time.sleep(delay)
+                mode = "ok"
+            if mode == "ok":
+                body = json.dumps({"results": state.fixture}, ensure_ascii=False).encode()
+                return self.send(200, body, utf8)
+            if mode == "empty":
+                return self.send(200, b'{"results": []}', utf8)
+            if mode in ("403", "500"):
+                return self.send(int(mode), b'{"message": "refused"}', utf8)
+            if mode == "malformed":
+                return self.send(200, b'{"results": [ {"id": ', utf8)
+            if mode == "norecords":
+                return self.send(200, b'{"data": []}', utf8)
+            if mode == "badrecord":
+                record = dict(state.fixture[0])
+                del record["id"]
+                return self.send(200, json.dumps({"results": [record]}).encode(), utf8)
+            if mode in ("latin1", "nocharset"):
+                body = json.dumps({"results": LATIN1_STORES}, ensure_ascii=False).encode("latin-1")
+                kind = "application/json; charset=ISO-8859-1" if mode == "latin1" else "application/json"
+                return self.send(200, body, kind)
+            return self.send(500, b"{}", utf8)
+
+    return Handler
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    with open(args.fixture, encoding="utf-8") as f:
+        fixture = json.load(f)["results"]
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), make_handler(State(fixture)))
+    server.daemon_threads = True
+    print("PORT", server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

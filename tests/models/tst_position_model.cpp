@@ -1,0 +1,94 @@
+// The position model's permission paths, messages and notifications, on a fake service.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/message_host_key.h"
+#include "map/position/position_model.h"
+#include "tst_stores_support.h"
+
+using Permission = PositionService::Permission;
+Q_DECLARE_METATYPE(PositionService::Permission)
+
+class PositionModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void permissionPaths_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<Permission>("permission");
+        QTest::addColumn<Permission>("requestAnswer");
+        QTest::addColumn<QString>("calls");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("located");
+        QTest::newRow("service off")
+            << false << Permission::WhileInUse << Permission::WhileInUse << "enabled"
+            << PositionModel::kServiceOff << false;
+        QTest::newRow("denied, then denied")
+            << true << Permission::Denied << Permission::Denied << "enabled check request"
+            << PositionModel::kDenied << false;
+        QTest::newRow("denied, then denied forever")
+            << true << Permission::Denied << Permission::DeniedForever << "enabled check request"
+            << PositionModel::kDeniedForever << false;
+        QTest::newRow("denied forever already")
+            << true << Permission::DeniedForever << Permission::WhileInUse << "enabled check"
+            << PositionModel::kDeniedForever << false;
+        QTest::newRow("denied, then granted")
+            << true << Permission::Denied << Permission::Always
+            << "enabled check request position" << QString() << true;
+        QTest::newRow("granted while in use")
+            << true << Permission::WhileInUse << Permission::Denied << "enabled check position"
+            << QString() << true;
+        QTest::newRow("granted always") << true << Permission::Always << Permission::Denied
+                                        << "enabled check position" << QString() << true;
+    }
+    void permissionPaths() {
+        QFETCH(bool, enabled);
+        QFETCH(Permission, permission);
+        QFETCH(Permission, requestAnswer);
+        QFETCH(QString, calls);
+        QFETCH(QString, message);
+        QFETCH(bool, located);
+        FakeMessageHost host;
+        MessageHostKey messages(nullptr);
+        messages.setHost(&host);
+        auto* service = new FakePositionService;
+        service->enabled = enabled;
+        service->permission = permission;
+        service->requestAnswer = requestAnswer;
+        PositionModel model(service, &messages);
+        QSignalSpy changed(&model, &PositionModel::changed);
+        QVERIFY(!model.hasPermission());
+        QVERIFY(changed.wait(5000));  // the check has ended
+        QCOMPARE(model.hasPermission(), located);
+        if (located) QVERIFY(changed.count() == 2 || changed.wait(5000));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), located ? 2 : 1);
+        QCOMPARE(service->calls.join(QLatin1Char(' ')), calls);
+        QCOMPARE(host.texts, message.isEmpty() ? QStringList() : QStringList{message});
+        if (!message.isEmpty()) QVERIFY(host.actions[0].isEmpty());
+        QCOMPARE(model.hasPosition(), located);
+        if (located) {
+            QCOMPARE(model.latitude(), 50.0614);
+            QCOMPARE(model.longitude(), 19.9366);
+        }
+    }
+
+    void aServiceWithoutAPositionStaysSilent() {
+        FakeMessageHost host;
+        MessageHostKey messages(nullptr);
+        messages.setHost(&host);
+        auto* service = new FakePositionService;
+        service->position.reset();
+        PositionModel model(service, &messages);
+        QSignalSpy changed(&model, &PositionModel::changed);
+        QVERIFY(changed.wait(5000));
+        QVERIFY(model.hasPermission());
+        QVERIFY(!changed.wait(200));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!model.hasPosition());
+        QVERIFY(host.texts.isEmpty());
+    }
+};
+
+QTEST_MAIN(PositionModelTest)
+#include "tst_position_model.moc"

@@ -1,0 +1,112 @@
+// Fakes shared by the nearby-stores model tests: the places service (a Python process on
+// 127.0.0.1), the platform's position service and the transient-message host.
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+
+#include "map/position/position_service.h"
+
+// The places fake: answers FindPlacesNearby from the fixture and records every request.
+class FakePlaces {
+public:
+    FakePlaces() {
+        m_process.setProgram(QStringLiteral("python3"));
+        m_process.setArguments(
+            {QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fakes/fake_places.py"),
+             QStringLiteral("--fixture"),
+             QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fixtures/places_krakow.json")});
+        m_process.start();
+        if (!m_process.waitForStarted(10000)) return;
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
+        }
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("PORT ")) m_port = line.mid(5).toInt();
+    }
+    ~FakePlaces() {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    [[nodiscard]] bool running() const { return m_port > 0; }
+    [[nodiscard]] QString host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+    QByteArray get(const QString& path) {
+        QNetworkAccessManager network;
+        QNetworkReply* reply =
+            network.get(QNetworkRequest(QUrl(QStringLiteral("http://%1%2").arg(host(), path))));
+        (void)QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+        const QByteArray body = reply->readAll();
+        delete reply;
+        return body;
+    }
+    void setMode(const QString& kind) { get(QStringLiteral("/_mode?kind=") + kind); }
+    void setSlow(double seconds) {
+        get(QStringLiteral("/_mode?kind=slow&delay=%1").arg(seconds));
+    }
+    [[nodiscard]] QJsonArray requests() {
+        return QJsonDocument::fromJson(get(QStringLiteral("/_requests"))).array();
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The host of transient messages, as the root provides it.
+class FakeMessageHost : public QObject {
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void show(const QVariant& text, const QVariant& duration, const QVariant& action) {
+        texts << text.toString();
+        actions << action.toString();
+        durations << duration.toInt();
+    }
+    Q_INVOKABLE void hide() {}
+    void clickAction() { emit actionTriggered(); }
+
+    QStringList texts;
+    QStringList actions;
+    QList<int> durations;
+
+signals:
+    void actionTriggered();
+};
+
+// A position service whose answers the test sets; it records what it was asked.
+class FakePositionService : public PositionService {
+    Q_OBJECT
+
+public:
+    bool enabled = true;
+    Permission permission = Permission::WhileInUse;
+    Permission requestAnswer = Permission::WhileInUse;
+    std::optional<QGeoCoordinate> position = QGeoCoordinate(50.0614, 19.9366);
+    QStringList calls;
+
+    void isLocationServiceEnabled(std::function<void(bool)> answer) override {
+        calls << QStringLiteral("enabled");
+        later([answer, e = enabled] { answer(e); });
+    }
+    void checkPermission(std::function<void(Permission)> answer) override {
+        calls << QStringLiteral("check");
+        later([answer, p = permission] { answer(p); });
+    }
+    void requestPermission(std::function<void(Permission)> answer) override {
+        calls << QStringLiteral("request");
+        later([answer, p = requestAnswer] { answer(p); });
+    }
+    void getCurrentPosition(std::function<void(std::optional<QGeoCoordinate>)> answer) override {
+        calls << QStringLiteral("position");
+        later([answer, p = position] { answer(p); });
+    }
+
+private:
+    void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }
+};

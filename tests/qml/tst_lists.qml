@@ -1,0 +1,374 @@
+import QtQuick
+import QtTest
+import QtQuick.Controls.Material
+import Pantrelo
+
+// The shopping-list screen: rows, the add and edit flows with every way of closing the item
+// dialog, reordering by the handle, deleting with undo, and the keyboard.
+TestCase {
+    id: testCase
+    name: "GroceryLists"
+    width: 800
+    height: 700
+    when: windowShown
+    visible: true
+
+    readonly property var model: Models.obtain("GroceryListModel")
+
+    Component {
+        id: screenComponent
+        GroceryLists {}
+    }
+    MessageHost {
+        id: messageHost
+        anchors.bottom: parent.bottom
+        width: 400
+    }
+
+    // No list at all, or one list "Zakupy" holding `items` ([name, quantity, unit, checked]).
+    function reset(items) {
+        while (model.count > 0)
+            model.deleteList(0)
+        model.currentListIndex = 0
+        messageHost.hide()
+        if (items === undefined)
+            return
+        model.newList("Zakupy")
+        for (const it of items) {
+            verify(model.addTaskFromText(it[0], it[1], it[2]))
+            if (it[3])
+                model.setTaskStatus(model.currentItems.count - 1, true)
+        }
+    }
+    function makeScreen() {
+        const screen = createTemporaryObject(screenComponent, testCase,
+                                             { width: 600, height: 600 })
+        verify(screen)
+        waitForRendering(screen)
+        return screen
+    }
+    function row(screen, j) {
+        waitForItemPolished(screen.itemsView)
+        const r = findChild(screen.itemsView, "itemRow" + j)
+        verify(r, "row " + j)
+        return r
+    }
+    function rowText(screen, j) {
+        const r = row(screen, j)
+        return [findChild(r, "itemName").text, findChild(r, "itemQuantity").text,
+                findChild(r, "itemUnit").text, findChild(r, "itemCheckBox").checked]
+    }
+    function names(screen) {
+        const out = []
+        for (let j = 0; j < screen.itemsView.count; ++j)
+            out.push(findChild(row(screen, j), "itemName").text)
+        return out.join(",")
+    }
+    function typeText(text) {
+        for (let i = 0; i < text.length; ++i)
+            keyClick(text[i])
+    }
+    function openedDialog() {
+        const dialog = Dialogs.lastOpened
+        verify(dialog)
+        tryCompare(dialog, "opened", true)
+        return dialog
+    }
+    function waitClosed(screen) {
+        tryVerify(function () { return screen.itemDialog === null }, 3000)
+        wait(0)
+    }
+    function openMenu(screen, j) {
+        mouseClick(findChild(row(screen, j), "itemMenuButton"))
+        const menu = findChild(row(screen, j), "itemMenu")
+        tryCompare(menu, "opened", true)
+        return menu
+    }
+    // Ways of closing the item dialog.
+    function close(dialog, way) {
+        if (way === "confirm")
+            mouseClick(findChild(dialog.footer, "confirmButton"))
+        else if (way === "cancel")
+            mouseClick(findChild(dialog.footer, "cancelButton"))
+        else if (way === "beside")
+            mouseClick(testCase, 5, 5)
+        else
+            keyClick(Qt.Key_Escape)
+    }
+
+    function test_firstStartCreatesNowaLista() {
+        reset()
+        const screen = makeScreen()
+        compare(model.count, 1)
+        compare(model.currentListName, "Nowa Lista")
+        compare(model.currentListIndex, 0)
+        compare(findChild(screen, "emptyText").text, "Brak produktów na liście")
+        verify(String(findChild(screen, "emptyImage").source).indexOf("assets/empty.png") >= 0)
+        compare(screen.itemsView.visible, false)
+        // No top bar outside the narrow layout.
+        compare(findChild(screen, "mobileTopBar"), null)
+    }
+
+    function test_rowsShowTheItems() {
+        reset([["2 jajka", "-1", 4, false], ["mąka", "500", 0, true], ["woda", "2", 3, false]])
+        const screen = makeScreen()
+        compare(screen.itemsView.count, 3)
+        compare(rowText(screen, 0), ["2 jajka", "-1 ", "szt.", false])
+        compare(rowText(screen, 1), ["mąka", "500 ", "g", true])
+        compare(rowText(screen, 2), ["woda", "2 ", "l", false])
+        compare(findChild(row(screen, 0), "itemName").font.strikeout, false)
+        compare(findChild(row(screen, 1), "itemName").font.strikeout, true)
+        compare(findChild(screen, "emptyText"), null)
+    }
+
+    function test_tickingStrikesTheNameThrough() {
+        reset([["chleb", "1", 4, false]])
+        const screen = makeScreen()
+        const box = findChild(row(screen, 0), "itemCheckBox")
+        mouseClick(box)
+        verify(model.getTaskStatus(0))
+        compare(findChild(row(screen, 0), "itemName").font.strikeout, true)
+        mouseClick(box)
+        verify(!model.getTaskStatus(0))
+        compare(findChild(row(screen, 0), "itemName").font.strikeout, false)
+        // The box still follows the item when it changes elsewhere.
+        model.setTaskStatus(0, true)
+        compare(box.checked, true)
+    }
+
+    function test_itemDialogLayout() {
+        reset([])
+        const screen = makeScreen()
+        mouseClick(findChild(screen, "addButton"))
+        const dialog = openedDialog()
+        compare(dialog.title, "Wpisz nazwę produktu")
+        tryCompare(dialog.nameField, "activeFocus", true)
+        compare(dialog.nameField.text, "")
+        compare(dialog.nameField.placeholderText, "")
+        compare(dialog.quantityField.placeholderText, "1")
+        compare(dialog.unitBox.model, ["g", "kg", "ml", "l", "szt."])
+        compare(dialog.unitBox.displayText, "szt.")
+        // Shares 4 : 1 : 3 with gaps of 2.
+        const q = dialog.quantityField.width
+        fuzzyCompare(dialog.nameField.width, 4 * q, 0.5)
+        fuzzyCompare(dialog.unitBox.width, 3 * q, 0.5)
+        fuzzyCompare(dialog.quantityField.x - dialog.nameField.width, 2, 0.5)
+        const cancel = findChild(dialog.footer, "cancelButton")
+        const confirm = findChild(dialog.footer, "confirmButton")
+        compare(cancel.text, "Anuluj")
+        compare(confirm.text, "Potwierdź")
+        verify(cancel.mapToItem(null, 0, 0).x < confirm.mapToItem(null, 0, 0).x)
+        // Enter moves from the name to the quantity, then only takes the focus away.
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog.quantityField, "activeFocus", true)
+        keyClick(Qt.Key_Return)
+        compare(dialog.quantityField.activeFocus, false)
+        compare(dialog.nameField.activeFocus, false)
+        compare(dialog.opened, true)
+        close(dialog, "cancel")
+        waitClosed(screen)
+        compare(model.currentItems.count, 0)
+    }
+
+    function test_addFlow_data() {
+        return [
+            { tag: "empty quantity is 1", name: "mleko", quantity: "", unit: 3, way: "confirm",
+              row: ["mleko", "1 ", "l", false] },
+            { tag: "negative", name: "ser", quantity: "-3", unit: 1, way: "confirm",
+              row: ["ser", "-3 ", "kg", false] },
+            { tag: "blanks around the quantity", name: "ryz", quantity: " 12 ", unit: 0,
+              way: "confirm", row: ["ryz", "12 ", "g", false] },
+            { tag: "name kept as typed", name: " a b ", quantity: "0", unit: 4, way: "confirm",
+              row: [" a b ", "0 ", "szt.", false] },
+            { tag: "largest 64-bit", name: "x", quantity: "9223372036854775807", unit: 4,
+              way: "confirm", row: ["x", "9223372036854775807 ", "szt.", false] },
+            { tag: "smallest 64-bit", name: "x", quantity: "-9223372036854775808", unit: 4,
+              way: "confirm", row: ["x", "-9223372036854775808 ", "szt.", false] },
+            { tag: "beside after a name", name: "jablka", quantity: "6", unit: 4, way: "beside",
+              row: ["jablka", "6 ", "szt.", false] },
+            { tag: "Esc after a name", name: "gruszki", quantity: "", unit: 4, way: "escape",
+              row: ["gruszki", "1 ", "szt.", false] },
+            { tag: "letters", name: "mleko", quantity: "abc", unit: 4, way: "confirm", row: null },
+            { tag: "fraction", name: "mleko", quantity: "1.5", unit: 4, way: "confirm", row: null },
+            { tag: "beyond 64 bits", name: "mleko", quantity: "9223372036854775808", unit: 4,
+              way: "confirm", row: null },
+            { tag: "far beyond 64 bits", name: "mleko", quantity: "-99999999999999999999", unit: 4,
+              way: "beside", row: null },
+            { tag: "blank quantity", name: "mleko", quantity: " ", unit: 4, way: "confirm", row: null },
+            { tag: "empty name", name: "", quantity: "5", unit: 4, way: "confirm", row: null },
+            { tag: "empty name, beside", name: "", quantity: "", unit: 4, way: "beside", row: null },
+            { tag: "Anuluj", name: "mleko", quantity: "2", unit: 4, way: "cancel", row: null },
+        ]
+    }
+    function test_addFlow(data) {
+        reset([["chleb", "1", 4, false]])
+        const screen = makeScreen()
+        mouseClick(findChild(screen, "addButton"))
+        const dialog = openedDialog()
+        tryCompare(dialog.nameField, "activeFocus", true)
+        typeText(data.name)
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog.quantityField, "activeFocus", true)
+        typeText(data.quantity)
+        dialog.unitBox.currentIndex = data.unit
+        close(dialog, data.way)
+        waitClosed(screen)
+        if (data.row === null) {
+            compare(screen.itemsView.count, 1)
+            compare(names(screen), "chleb")
+        } else {
+            compare(screen.itemsView.count, 2)
+            compare(rowText(screen, 1), data.row)
+            compare(rowText(screen, 0), ["chleb", "1 ", "szt.", false])
+        }
+    }
+
+    // The unit chosen from the drop-down takes effect.
+    function test_unitChosenFromTheDropDown() {
+        reset([])
+        const screen = makeScreen()
+        mouseClick(findChild(screen, "addButton"))
+        const dialog = openedDialog()
+        typeText("maka")
+        mouseClick(dialog.unitBox)
+        tryCompare(dialog.unitBox.popup, "opened", true)
+        dialog.unitBox.popup.contentItem.positionViewAtIndex(1, 0)
+        const entry = dialog.unitBox.popup.contentItem.itemAtIndex(1)
+        verify(entry)
+        mouseClick(entry)
+        tryCompare(dialog.unitBox.popup, "visible", false)
+        compare(dialog.unitBox.displayText, "kg")
+        close(dialog, "confirm")
+        waitClosed(screen)
+        compare(rowText(screen, 0), ["maka", "1 ", "kg", false])
+    }
+
+    function test_editFlow_data() {
+        return [
+            { tag: "confirmed: comes back unchecked", type: "ki", quantity: "4", way: "confirm",
+              row: ["jajkaki", "104 ", "szt.", false] },
+            { tag: "beside: takes place", type: "", quantity: "", way: "beside",
+              row: ["jajka", "10 ", "szt.", false] },
+            { tag: "Anuluj: unchanged", type: "x", quantity: "", way: "cancel",
+              row: ["jajka", "10 ", "szt.", true] },
+            { tag: "not a number: unchanged", type: "", quantity: "a", way: "confirm",
+              row: ["jajka", "10 ", "szt.", true] },
+        ]
+    }
+    function test_editFlow(data) {
+        reset([["chleb", "1", 4, false], ["jajka", "10", 4, true]])
+        const screen = makeScreen()
+        const menu = openMenu(screen, 1)
+        const editEntry = findChild(menu, "editItem")
+        compare(editEntry.text, "Edytuj")
+        mouseClick(editEntry)
+        const dialog = openedDialog()
+        compare(dialog.title, "Edytuj produkt")
+        compare(dialog.nameField.text, "jajka")
+        compare(dialog.quantityField.text, "10")
+        compare(dialog.unitBox.displayText, "szt.")
+        tryCompare(dialog.nameField, "activeFocus", true)
+        dialog.nameField.cursorPosition = dialog.nameField.text.length
+        typeText(data.type)
+        dialog.quantityField.cursorPosition = dialog.quantityField.text.length
+        dialog.quantityField.forceActiveFocus()
+        typeText(data.quantity)
+        close(dialog, data.way)
+        waitClosed(screen)
+        compare(screen.itemsView.count, 2)
+        compare(rowText(screen, 1), data.row)
+        compare(model.getTaskStatus(1), data.row[3])
+        compare(rowText(screen, 0), ["chleb", "1 ", "szt.", false])
+    }
+
+    // An edit whose item went away meanwhile changes nothing.
+    function test_editOfAGoneItemIsDropped() {
+        reset([["a", "1", 4, false], ["b", "1", 4, false]])
+        const screen = makeScreen()
+        screen.editFlow(1, { name: "b", quantityText: "1", unit: 4 })
+        const dialog = openedDialog()
+        model.deleteTask(1, model.currentListIndex)
+        close(dialog, "confirm")
+        waitClosed(screen)
+        compare(names(screen), "a")
+    }
+
+    function test_deleteWithUndo() {
+        reset([["a", "1", 4, false], ["b", "2", 0, true], ["c", "3", 4, false]])
+        const screen = makeScreen()
+        const menu = openMenu(screen, 1)
+        const deleteEntry = findChild(menu, "deleteItem")
+        compare(deleteEntry.text, "Usuń")
+        compare(String(deleteEntry.Material.foreground), "#f44336")
+        mouseClick(deleteEntry)
+        compare(names(screen), "a,c")
+        // The menu has gone with its row once the message is fully shown.
+        tryCompare(messageHost, "opacity", 1)
+        tryCompare(messageHost, "shown", true)
+        compare(messageHost.actionLabel, "Cofnij")
+        mouseClick(findChild(messageHost, "messageAction"))
+        compare(names(screen), "a,b,c")
+        compare(rowText(screen, 1), ["b", "2 ", "g", true])
+        tryCompare(messageHost, "shown", false)
+    }
+
+    function test_keyboard() {
+        reset([["a", "1", 4, false], ["b", "1", 4, false]])
+        const screen = makeScreen()
+        // Delete removes the row that has the focus, with the undo message.
+        mouseClick(row(screen, 0), 200, 28)
+        compare(screen.itemsView.currentIndex, 0)
+        keyClick(Qt.Key_Down)
+        compare(screen.itemsView.currentIndex, 1)
+        keyClick(Qt.Key_Delete)
+        compare(names(screen), "a")
+        tryCompare(messageHost, "shown", true)
+        compare(messageHost.actionLabel, "Cofnij")
+        // Ctrl+N opens the add dialog, where Enter moves on to the quantity.
+        keyClick(Qt.Key_N, Qt.ControlModifier)
+        const dialog = openedDialog()
+        compare(dialog.title, "Wpisz nazwę produktu")
+        tryCompare(dialog.nameField, "activeFocus", true)
+        typeText("sok")
+        keyClick(Qt.Key_Return)
+        tryCompare(dialog.quantityField, "activeFocus", true)
+        typeText("2")
+        close(dialog, "confirm")
+        waitClosed(screen)
+        compare(names(screen), "a,sok")
+    }
+
+    // Drags row `from` by its handle so that its centre lands `rows` rows further. The
+    // pointer is placed relative to the list, which stays put while the row moves.
+    function drag(screen, from, rows) {
+        const view = screen.itemsView
+        const handle = findChild(row(screen, from), "dragHandle")
+        const start = handle.mapToItem(view, handle.width / 2, handle.height / 2)
+        mousePress(view, start.x, start.y)
+        const steps = 8
+        for (let i = 1; i <= steps; ++i)
+            mouseMove(view, start.x, start.y + rows * screen.rowHeight * i / steps)
+        mouseRelease(view, start.x, start.y + rows * screen.rowHeight)
+    }
+
+    function test_reorderByDragging_data() {
+        return [
+            { tag: "first below the third", from: 0, rows: 2.3, order: "b,c,a" },
+            { tag: "first between second and third", from: 0, rows: 1.2, order: "b,a,c" },
+            { tag: "third to the top", from: 2, rows: -2.2, order: "c,a,b" },
+            { tag: "beyond the end", from: 1, rows: 5, order: "a,c,b" },
+            { tag: "a little: stays", from: 1, rows: 0.3, order: "a,b,c" },
+        ]
+    }
+    function test_reorderByDragging(data) {
+        reset([["a", "1", 4, false], ["b", "2", 4, true], ["c", "3", 4, false]])
+        const screen = makeScreen()
+        drag(screen, data.from, data.rows)
+        tryCompare(screen.itemsView, "moving", false)
+        compare(names(screen), data.order)
+        // Written back at once, and the checked mark travels with its item.
+        const position = data.order.split(",").indexOf("b")
+        compare(model.getTaskStatus(position), true)
+        compare(findChild(row(screen, position), "rowContent").y, 0)
+    }
+}

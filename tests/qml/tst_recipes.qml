@@ -1,0 +1,529 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import Pantrelo
+
+// The recipe browser in the shell: orders and tags, the category bar per tab, search,
+// favourites, deleting own recipes, making a list, the details page and the editor.
+// One recipe book serves the whole file, so each test starts by removing own recipes and
+// favourites.
+TestCase {
+    id: testCase
+    name: "Recipes"
+    width: 1000
+    height: 800
+    when: windowShown
+    visible: true
+
+    Component {
+        id: shellComponent
+        AppShell {}
+    }
+
+    property var book: null
+    property var settings: null
+    property var currentShell: null
+
+    function initTestCase() {
+        book = Models.obtain("RecipesModel")
+        settings = Models.obtain("SettingsModel")
+        tryVerify(function () { return !book.isLoading }, 10000)
+    }
+
+    // Favourites first: a removed recipe's id would stay among them.
+    function reset() {
+        for (let i = 0; i < book.count; ++i)
+            if (book.recipeAt(i).isFavorite)
+                book.toggleFavorites(i)
+        while (book.numberOfCustomRecipes > 0)
+            book.removeCustomRecipe(book.recipeAt(book.count - 1).id)
+        book.unselectAllCategories()
+        settings.setRecipesSortIndex(0)
+    }
+
+    function makeShell(width) {
+        reset()
+        const shell = createTemporaryObject(shellComponent, testCase, { width: width || 1000, height: 800 })
+        verify(shell)
+        currentShell = shell
+        shell.changeTab(0)
+        tryVerify(function () { return shell.sectionScreen && shell.sectionScreen.objectName === "recipesScreen" })
+        waitForRendering(shell)
+        return shell
+    }
+    function listOf(shell) {
+        tryVerify(function () { return shell.sectionScreen.list !== null })
+        return shell.sectionScreen.list
+    }
+    function entryTitles(list) {
+        const out = []
+        for (let i = 0; i < list.entries.count; ++i)
+            out.push(list.entries.get(i).title)
+        return out
+    }
+    function goToTab(shell, tab) {
+        click(findChild(shell.sectionScreen, "recipesTab" + tab))
+        tryCompare(shell.sectionScreen, "currentTab", tab)
+        const list = listOf(shell)
+        tryCompare(list, "tab", tab)
+        waitForRendering(shell)
+        return list
+    }
+    function addCustom(title, products, categories) {
+        book.saveCustomRecipe(-1, title, products, [], categories)
+        return book.count - 1
+    }
+    // The delegate row showing `title`, once it is laid out.
+    function rowOf(list, title) {
+        const at = entryTitles(list).indexOf(title)
+        verify(at >= 0, title + " is not listed")
+        list.view.positionViewAtIndex(at, ListView.Beginning)
+        let found = null
+        tryVerify(function () {
+            const view = list.view
+            for (let i = 0; i < view.contentItem.children.length; ++i) {
+                const row = view.contentItem.children[i]
+                if (row.title === title && row.visible) { found = row; return true }
+            }
+            return false
+        })
+        return found
+    }
+    // Clicks `item` once the layouts it sits in have been brought up to date.
+    function click(item) {
+        verify(item, "nothing to click")
+        // Pages slide in and out; the stack takes no input meanwhile.
+        tryVerify(function () { return !currentShell || !currentShell.pageStack.busy })
+        wait(20)
+        mouseClick(item)
+    }
+    // Answers the open yes/no dialog; gives its title and text.
+    function answer(yes) {
+        tryVerify(function () { return Dialogs.lastOpened && Dialogs.lastOpened.opened })
+        const dialog = Dialogs.lastOpened
+        const asked = { title: dialog.title, text: dialog.text }
+        click(findChild(dialog, yes ? "yesButton" : "noButton"))
+        tryVerify(function () { return Dialogs.lastOpened !== dialog || !dialog.visible })
+        return asked
+    }
+
+    // ---- orders and tags ----
+
+    function test_alphabeticalOrder() {
+        const shell = makeShell()
+        const list = listOf(shell)
+        const n = list.entries.count
+        compare(n, book.count)
+        let seenOther = false
+        let previous = ""
+        for (let i = 0; i < n; ++i) {
+            const e = list.entries.get(i)
+            const alnum = /^[a-zA-Z0-9]/.test(e.title)
+            compare(e.tag, alnum ? e.title[0].toUpperCase() : "#", e.title)
+            if (!alnum) { seenOther = true; continue }
+            verify(!seenOther, e.title + " stands after a '#' entry")
+            verify(previous <= e.title.toLowerCase(), e.title)
+            previous = e.title.toLowerCase()
+            compare(e.showsHeader, i === 0 || list.entries.get(i - 1).tag !== e.tag)
+        }
+        // Digits first, no digit in the index bar; "Śledź w oleju" is a '#' entry.
+        compare(list.entries.get(0).tag, "3")
+        verify(list.entries.tags.indexOf("5") === 1)
+        verify(list.indexLetters.indexOf("3") < 0)
+        const sledz = entryTitles(list).indexOf("Śledź w oleju")
+        compare(list.entries.get(sledz).tag, "#")
+        verify(findChild(list, "indexBar").visible)
+    }
+
+    function test_categoryAndPlainOrders() {
+        const shell = makeShell()
+        const list = listOf(shell)
+        addCustom("Moja zupa", ["woda"], ["Zupy", "Obiady"])
+        settings.setRecipesSortIndex(1)
+        tryCompare(list, "order", 1)
+        let sawUncategorised = false
+        for (let i = 0; i < list.entries.count; ++i) {
+            const e = list.entries.get(i)
+            const r = book.recipeAt(e.recipeIndex)
+            compare(e.tag, r.categories.length > 0 ? r.categories[0] : "Inne")
+            if (r.categories.length === 0) sawUncategorised = true
+            else verify(!sawUncategorised, "categorised after uncategorised: " + e.title)
+        }
+        // The recipe without categories ends the list under a second "Inne" group.
+        compare(list.entries.get(list.entries.count - 1).title, "Grzanki czosnkowe")
+        compare(list.entries.tags.filter(function (t) { return t === "Inne" }).length, 2)
+        verify(!findChild(list, "indexBar").visible)
+
+        // None: the book's order, no headers, no index.
+        settings.setRecipesSortIndex(2)
+        tryCompare(list, "order", 2)
+        for (let i = 0; i < list.entries.count; ++i)
+            compare(list.entries.get(i).recipeIndex, i)  // the own recipe is on its own tab
+        verify(!findChild(list, "indexBar").visible)
+        const header = findChild(list.view.contentItem, "header")
+        verify(header !== null)
+        verify(!header.visible)
+    }
+
+    // ---- category bar and search ----
+
+    function test_categoryBarOffersPerTab() {
+        const shell = makeShell()
+        let list = listOf(shell)
+        tryCompare(book, "unselectedCategories", book.allCategories)
+        const bar = findChild(list, "categoryBar")
+        tryCompare(bar, "loading", false)
+        // "Ciasta" is the first chip; "Zupy" may lie beyond the strip's visible part.
+        click(findChild(bar, "chip_Ciasta"))
+        compare(book.selectedCategories, ["Ciasta"])
+        book.selectCategory("Zupy")
+        compare(book.selectedCategories, ["Ciasta", "Zupy"])
+        for (let i = 0; i < list.entries.count; ++i) {
+            const c = book.recipeAt(list.entries.get(i).recipeIndex).categories
+            verify(c.indexOf("Zupy") >= 0 || c.indexOf("Ciasta") >= 0)
+        }
+        compare(list.entries.count, 14)
+        // The close button of a picked chip puts it back in its place.
+        click(findChild(findChild(bar, "chip_Ciasta"), "chipClose"))
+        compare(book.selectedCategories, ["Zupy"])
+        compare(book.unselectedCategories.indexOf("Ciasta"), 0)
+
+        addCustom("Moje ciasto", ["mąka"], ["Ciasta", "Inne"])
+        list = goToTab(shell, 1)
+        tryCompare(book, "selectedCategories", [])
+        tryCompare(book, "unselectedCategories", ["Ciasta", "Inne"])
+
+        list = goToTab(shell, 2)
+        compare(findChild(list, "recipesEmpty").visible, true)
+        compare(findChild(list, "emptyText").text, "Nie polubiono żadnego przepisu")
+    }
+
+    function test_selectionMatchingNothingShowsEmptyStateAndStays() {
+        const shell = makeShell()
+        book.toggleFavorites(book.count - 1)  // Fasolka po bretońsku: Dania główne
+        const list = goToTab(shell, 2)
+        tryCompare(list.entries, "count", 1)
+        book.selectCategory("Dania główne")
+        book.toggleFavorites(book.count - 1)
+        compare(list.entries.count, 0)
+        verify(findChild(list, "recipesEmpty").visible)
+        tryVerify(function () { return findChild(list, "categoryBar") === null })
+        compare(book.selectedCategories, ["Dania główne"])
+    }
+
+    function test_search_data() {
+        return [
+            { tag: "title, no diacritics", text: "zurek", titles: ["Żurek"] },
+            { tag: "upper case", text: "ŚLEDŹ", titles: ["Śledź w oleju"] },
+            { tag: "ingredient", text: "mascarpone", titles: ["Tiramisu"] },
+            { tag: "nothing", text: "qqqq", titles: [] },
+        ]
+    }
+    function test_search(data) {
+        const shell = makeShell()
+        const list = listOf(shell)
+        const field = findChild(shell.sectionScreen, "recipesSearch")
+        field.forceActiveFocus()
+        for (const c of data.text) {
+            if (c.charCodeAt(0) < 128)
+                keyClick(c)
+            else
+                field.insert(field.cursorPosition, c)
+        }
+        tryCompare(list.entries, "count", data.titles.length)
+        compare(entryTitles(list), data.titles)
+        click(findChild(shell.sectionScreen, "clearSearch"))
+        tryCompare(list.entries, "count", book.count)
+    }
+
+    function test_searchCombinesWithCategories() {
+        const shell = makeShell()
+        const list = listOf(shell)
+        book.selectCategory("Zupy")
+        findChild(shell.sectionScreen, "recipesSearch").text = "kapust"
+        tryVerify(function () { return list.entries.count === 1 })
+        compare(entryTitles(list), ["Kapuśniak z młodej kapusty"])
+    }
+
+    // ---- rows ----
+
+    function test_heartAndFavoritesTab() {
+        const shell = makeShell()
+        let list = listOf(shell)
+        const row = rowOf(list, "Bigos")
+        click(findChild(row, "heartButton"))
+        verify(book.recipeAt(row.recipeIndex).isFavorite)
+        verify(Qt.colorEqual(findChild(row, "heartButton").iconColor, "#f44336"))
+        list = goToTab(shell, 2)
+        compare(entryTitles(list), ["Bigos"])
+        verify(!findChild(rowOf(list, "Bigos"), "menuButton").visible)
+        click(findChild(rowOf(list, "Bigos"), "heartButton"))
+        tryCompare(list.entries, "count", 0)
+        compare(findChild(list, "emptyText").text, "Nie polubiono żadnego przepisu")
+    }
+
+    function test_customTabAddButtonAndDeletion() {
+        const shell = makeShell()
+        let list = goToTab(shell, 1)
+        compare(findChild(list, "emptyText").text, "Nie utworzono jeszcze żadnego przepisu")
+        verify(findChild(list, "addRecipeButton").visible)
+        const index = addCustom("Do usunięcia", ["a"], ["Inne"])
+        const id = book.recipeAt(index).id
+        const row = rowOf(list, "Do usunięcia")
+        verify(findChild(row, "menuButton").visible)
+
+        for (const yes of [false, true]) {
+            click(findChild(row, "menuButton"))
+            const menu = findChild(row, "recipeRow").menu
+            tryCompare(menu, "opened", true)
+            click(menu.itemAt(1))
+            const dialog = answer(yes)
+            compare(dialog.title, "Usunąć ten przepis?")
+            compare(dialog.text, "Tej czynności nie można cofnąć.")
+            compare(book.positionOf(id) >= 0, !yes)
+        }
+        tryCompare(list.entries, "count", 0)
+        compare(book.numberOfCustomRecipes, 0)
+    }
+
+    function test_makeListTwice() {
+        const shell = makeShell()
+        const lists = Models.obtain("GroceryListModel")
+        const before = lists.count
+        for (let i = 0; i < 2; ++i) {
+            shell.changeTab(0)
+            tryCompare(shell.sectionScreen, "objectName", "recipesScreen")
+            const list = listOf(shell)
+            click(findChild(rowOf(list, "Bigos"), "makeListButton"))
+            compare(shell.currentTab, 1)
+            compare(lists.count, before + i + 1)
+            compare(lists.currentListIndex, before + i)
+            compare(lists.currentListName, "Bigos")
+        }
+    }
+
+    // ---- details ----
+
+    function openDetails(shell, title) {
+        click(rowOf(listOf(shell), title))
+        tryCompare(shell.pageStack, "depth", 2)
+        const page = shell.pageStack.currentItem
+        tryCompare(page, "objectName", "recipeDetails")
+        waitForRendering(page)
+        return page
+    }
+
+    function test_detailsOfBuiltInRecipes() {
+        const shell = makeShell()
+        let page = openDetails(shell, "Jajka na miękko")
+        compare(findChild(page, "detailsTitle").text, "Jajka na miękko")
+        verify(!findChild(page, "menuButton").visible)
+        compare(page.recipe.products, ["null"])
+        compare(findChild(page, "tags").text, "Tagi: Śniadania")
+        click(findChild(page, "heartButton"))
+        verify(page.recipe.isFavorite)
+        verify(Qt.colorEqual(findChild(page, "heartButton").iconColor, "#f44336"))
+        findChild(page, "backButton").clicked()
+        tryCompare(shell.pageStack, "depth", 1)
+
+        page = openDetails(shell, "Grzanki czosnkowe")
+        compare(findChild(page, "tags").text, "Tagi: ")
+        findChild(page, "makeListButton").clicked()
+        tryCompare(shell.pageStack, "depth", 1)
+        compare(shell.currentTab, 1)
+        compare(Models.obtain("GroceryListModel").currentListName, "Grzanki czosnkowe")
+    }
+
+    function test_detailsDeletion() {
+        const shell = makeShell()
+        addCustom("Mój przepis", ["1 jajko"], ["Inne"])
+        addCustom("Drugi", ["2 jajka"], ["Inne"])
+        goToTab(shell, 1)
+        const page = openDetails(shell, "Mój przepis")
+        verify(findChild(page, "menuButton").visible)
+        for (const yes of [false, true]) {
+            click(findChild(page, "menuButton"))
+            const menu = page.menu
+            tryCompare(menu, "opened", true)
+            click(menu.itemAt(1))
+            answer(yes)
+            if (!yes) {
+                wait(50)
+                compare(shell.pageStack.depth, 2)
+            }
+        }
+        tryCompare(shell.pageStack, "depth", 1)
+        compare(book.numberOfCustomRecipes, 1)
+        compare(book.recipeAt(book.count - 1).title, "Drugi")
+    }
+
+    // ---- editor ----
+
+    function openEditor(shell) {
+        const list = goToTab(shell, 1)
+        click(findChild(list, "addRecipeButton"))
+        tryCompare(shell.pageStack, "depth", 2)
+        const page = shell.pageStack.currentItem
+        compare(page.objectName, "createRecipe")
+        waitForRendering(page)
+        return page
+    }
+    function typeInto(item, text) {
+        item.forceActiveFocus()
+        for (const c of text)
+            keyClick(c)
+    }
+
+    function test_editorSavesAtOnceWithInne() {
+        const shell = makeShell()
+        const page = openEditor(shell)
+        compare(findChild(page, "editorTitle").text, "Stwórz przepis")
+        compare(findChild(page, "stepsField").placeholderText, "Jak wykonać ?")
+        verify(!findChild(findChild(page, "ingredientField0").parent, "removeField").visible)
+        const expectedId = book.nextCustomId()
+        click(findChild(page, "saveButton"))
+        tryCompare(shell.pageStack, "depth", 1)
+        const r = book.recipeAt(book.count - 1)
+        compare(r.id, expectedId)
+        compare(r.id, 2137069)
+        compare(r.title, "")
+        compare(r.products, [""])
+        compare(r.steps, [])
+        compare(r.categories, ["Inne"])
+    }
+
+    function test_editorIngredientsAndHint() {
+        const shell = makeShell()
+        const page = openEditor(shell)
+        typeInto(findChild(page, "titleField"), "Pierogi")
+        compare(findChild(page, "stepsField").placeholderText, "Jak wykonać Pierogi?")
+        // Enter adds the next field and moves into it.
+        typeInto(findChild(page, "ingredientField0"), "maka")
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { const f = findChild(page, "ingredientField1"); return f && f.activeFocus })
+        for (const c of "jajka") keyClick(c)
+        keyClick(Qt.Key_Return)
+        tryVerify(function () { const f = findChild(page, "ingredientField2"); return f && f.activeFocus })
+        for (const c of "woda") keyClick(c)
+        click(findChild(findChild(page, "ingredientField1").parent, "removeField"))
+        tryCompare(page.ingredients, "count", 2)
+        const second = findChild(page, "ingredientField1")
+        compare(second.text, "woda")
+        compare(second.placeholderText, "Składnik 2")
+        compare(findChild(page, "ingredientField0").text, "maka")
+        typeInto(findChild(page, "stepsField"), "Ugotuj")
+        click(findChild(page, "saveButton"))
+        tryCompare(shell.pageStack, "depth", 1)
+        const r = book.recipeAt(book.count - 1)
+        compare(r.title, "Pierogi")
+        compare(r.products, ["maka", "woda"])
+        compare(r.steps, ["Ugotuj"])
+    }
+
+    function test_editorCategories() {
+        const shell = makeShell()
+        const page = openEditor(shell)
+        const input = page.categoryInput
+        const field = findChild(page, "categoryField")
+        typeInto(field, "Zupy,")
+        compare(input.chosen, ["Zupy"])
+        compare(field.text, "")
+        typeInto(field, ",")
+        compare(input.chosen, ["Zupy"])
+        compare(field.text, ",")
+        for (const c of "Zupy") keyClick(c)
+        keyClick(Qt.Key_Return)
+        compare(input.chosen, ["Zupy", ",Zupy"])
+        compare(field.text, "")
+        // A paste takes the part before the first comma; the rest goes.
+        field.insert(0, "Obiady,Wege,Inne")
+        compare(input.chosen, ["Zupy", ",Zupy", "Obiady"])
+        compare(field.text, "")
+        typeInto(field, "Zupy ")
+        keyClick(Qt.Key_Return)
+        compare(input.chosen, ["Zupy", ",Zupy", "Obiady", "Zupy "])
+        // Suggestions: all categories not chosen; then those containing "zu" in any case.
+        field.forceActiveFocus()
+        compare(input.getTagOptions(""), book.allCategories.filter(function (n) { return n !== "Zupy" }))
+        compare(input.getTagOptions("ZU"), [])
+        input.removeTag("Zupy")
+        compare(input.getTagOptions("zU"), ["Zupy"])
+        const suggestion = findChild(page, "suggestions")
+        for (const c of "zu") keyClick(c)
+        tryVerify(function () { return suggestion.visible })
+        click(findChild(suggestion, "suggestion_Zupy"))
+        compare(input.chosen, [",Zupy", "Obiady", "Zupy ", "Zupy"])
+        click(findChild(findChild(page, "tag_Obiady"), "removeTag"))
+        compare(input.chosen, [",Zupy", "Zupy ", "Zupy"])
+        click(findChild(page, "saveButton"))
+        tryCompare(shell.pageStack, "depth", 1)
+        compare(book.recipeAt(book.count - 1).categories, [",Zupy", "Zupy ", "Zupy"])
+    }
+
+    function test_exitQuestion_data() {
+        return [ { tag: "new", editing: false }, { tag: "editing", editing: true } ]
+    }
+    function test_exitQuestion(data) {
+        const shell = makeShell()
+        let page
+        if (data.editing) {
+            const index = addCustom("Ciasto", ["mąka", "jajka"], ["Ciasta", "Inne"])
+            const list = goToTab(shell, 1)
+            const row = rowOf(list, "Ciasto")
+            click(findChild(row, "menuButton"))
+            const menu = findChild(row, "recipeRow").menu
+            tryCompare(menu, "opened", true)
+            click(menu.itemAt(0))
+            tryCompare(shell.pageStack, "depth", 2)
+            page = shell.pageStack.currentItem
+            waitForRendering(page)
+            compare(findChild(page, "editorTitle").text, "Edytuj przepis")
+            compare(page.categoryInput.chosen, ["Ciasta"])
+            compare(findChild(page, "ingredientField1").text, "jajka")
+            typeInto(findChild(page, "ingredientField1"), "XX")
+        } else {
+            page = openEditor(shell)
+        }
+        for (const yes of [false, true]) {
+            findChild(page, "backButton").clicked()
+            const dialog = answer(yes)
+            compare(dialog.title, "Czy chcesz wyjść?")
+            compare(dialog.text, data.editing ? "Zmiany nie zostaną zapisane!"
+                                              : "Przepis nie zostanie zapisany!")
+            if (!yes) compare(shell.pageStack.depth, 2)
+        }
+        tryCompare(shell.pageStack, "depth", 1)
+        if (data.editing) {
+            const r = book.recipeAt(book.count - 1)
+            compare(r.products, ["mąka", "jajka"])
+            compare(r.categories, ["Ciasta", "Inne"])
+        } else {
+            compare(book.numberOfCustomRecipes, 0)
+        }
+    }
+
+    function test_editKeepsIdPlaceAndDropsInne() {
+        const shell = makeShell()
+        addCustom("A", ["x"], ["Ciasta", "Inne"])
+        const index = addCustom("B", ["y"], ["Inne"])
+        const id = book.recipeAt(index).id
+        book.toggleFavorites(index)
+        goToTab(shell, 1)
+        const details = openDetails(shell, "B")
+        click(findChild(details, "menuButton"))
+        const menu = details.menu
+        tryCompare(menu, "opened", true)
+        click(menu.itemAt(0))
+        tryCompare(shell.pageStack, "depth", 3)
+        const page = shell.pageStack.currentItem
+        compare(page.categoryInput.chosen, [])
+        typeInto(findChild(page, "titleField"), "2")
+        click(findChild(page, "saveButton"))
+        tryCompare(shell.pageStack, "depth", 2)
+        compare(findChild(details, "detailsTitle").text, "B2")
+        const r = book.recipeAt(index)
+        compare(r.id, id)
+        compare(r.categories, ["Inne"])
+        verify(r.isFavorite)
+    }
+}
