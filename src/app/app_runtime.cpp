@@ -70,9 +70,6 @@ void AppRuntime::declareModels() {
 }
 
 void AppRuntime::install(QQmlEngine& engine) {
-    // Map tiles: our User-Agent and a bounded disk cache; the factory must outlive engines.
-    static TileNetworkFactory tileNetwork;
-    if (!engine.networkAccessManagerFactory()) engine.setNetworkAccessManagerFactory(&tileNetwork);
     engine.setProperty(MapMath::kTileServerProperty, m_configuration.tileServer());
     m_models->install(engine);
     m_messageHostKey->install(engine);

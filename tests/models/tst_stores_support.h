@@ -1,5 +1,6 @@
-// Fakes shared by the nearby-stores model tests: the places service (a Python process on
-// 127.0.0.1), the platform's position service and the transient-message host.
+// Fakes shared by the nearby-stores and map tests: the places service and the tile server
+// (Python processes on 127.0.0.1), the platform's position service and the transient-message
+// host.
 #pragma once
 
 #include <QJsonArray>
@@ -13,15 +14,12 @@
 
 #include "map/position/position_service.h"
 
-// The places fake: answers FindPlacesNearby from the fixture and records every request.
-class FakePlaces {
+// One of our fake services: a Python process on 127.0.0.1 that prints "PORT <n>" first.
+class FakeServer {
 public:
-    FakePlaces() {
+    FakeServer(const QString& script, const QStringList& arguments) {
         m_process.setProgram(QStringLiteral("python3"));
-        m_process.setArguments(
-            {QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fakes/fake_places.py"),
-             QStringLiteral("--fixture"),
-             QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fixtures/places_krakow.json")});
+        m_process.setArguments(QStringList{script} + arguments);
         m_process.start();
         if (!m_process.waitForStarted(10000)) return;
         while (!m_process.canReadLine() && m_process.waitForReadyRead(10000)) {
@@ -29,7 +27,7 @@ public:
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("PORT ")) m_port = line.mid(5).toInt();
     }
-    ~FakePlaces() {
+    ~FakeServer() {
         m_process.kill();
         m_process.waitForFinished(5000);
     }
@@ -45,10 +43,6 @@ public:
         delete reply;
         return body;
     }
-    void setMode(const QString& kind) { get(QStringLiteral("/_mode?kind=") + kind); }
-    void setSlow(double seconds) {
-        get(QStringLiteral("/_mode?kind=slow&delay=%1").arg(seconds));
-    }
     [[nodiscard]] QJsonArray requests() {
         return QJsonDocument::fromJson(get(QStringLiteral("/_requests"))).array();
     }
@@ -56,6 +50,19 @@ public:
 private:
     QProcess m_process;
     int m_port = 0;
+};
+
+// The places fake: answers FindPlacesNearby from the fixture and records every request.
+class FakePlaces : public FakeServer {
+public:
+    FakePlaces()
+        : FakeServer(QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fakes/fake_places.py"),
+                     {QStringLiteral("--fixture"),
+                      QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fixtures/places_krakow.json")}) {}
+    void setMode(const QString& kind) { get(QStringLiteral("/_mode?kind=") + kind); }
+    void setSlow(double seconds) {
+        get(QStringLiteral("/_mode?kind=slow&delay=%1").arg(seconds));
+    }
 };
 
 // The host of transient messages, as the root provides it.

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app/app_runtime.h"
+#include "map/view/web_mercator.h"
 #include "platform/platform_brightness.h"
 
 Q_IMPORT_QML_PLUGIN(PantreloPlugin)
@@ -34,6 +35,8 @@ public slots:
             if (m_runtime->start(m_documents.path())) qFatal("the test box store did not start");
         }
         m_runtime->install(*engine);
+        // No map tiles: these machines reach no tile server, and no test needs one.
+        engine->setProperty(MapMath::kTileServerProperty, QString());
         engine->rootContext()->setContextProperty(QStringLiteral("platformBrightness"),
                                                   m_brightness);
     }

@@ -109,10 +109,15 @@ TestCase {
             favoritesModel: favorites || fakeFavorites([]),
             positionModel: position || fakePosition() })
         verify(section)
-        // No tile server here: the first tiles fail once, and moving the map asks for no more.
+        // No tile server here: the map shows its background only.
         findChild(section, "mapView").tileServer = ""
         waitForRendering(section)
         return section
+    }
+    // The map shows one card at a time, named after its store.
+    function cardShown(section, id) {
+        const card = findChild(section, "card_" + id)
+        return !!card && card.visible
     }
     function selectTab(section, name, index) {
         mouseClick(findChild(section, name))
@@ -300,9 +305,10 @@ TestCase {
             verify(String(pin.source).endsWith("assets/pinGreen.png"))
             // The middle of the lower edge marks the store.
             const at = map.toScreen(s.lat, s.lng)
-            fuzzyCompare(pin.x + pin.width / 2, at.x, 0.01)
-            fuzzyCompare(pin.y + pin.height, at.y, 0.01)
-            verify(!findChild(section, "card_" + s.id).visible)
+            const tip = pin.mapToItem(map, pin.width / 2, pin.height)
+            fuzzyCompare(tip.x, at.x, 0.01)
+            fuzzyCompare(tip.y, at.y, 0.01)
+            verify(!cardShown(section, s.id))
         }
 
         // A pin's tap centres its store at the current zoom and opens its card.
@@ -333,14 +339,20 @@ TestCase {
 
         // A second pin closes the first card; a store without an address has no "Adres: ".
         mouseClick(findChild(section, "pin_c"))
-        verify(!cardA.visible)
+        verify(!cardShown(section, "a"))
+        verify(cardShown(section, "c"))
         const cardC = findChild(section, "card_c")
-        verify(cardC.visible)
+        // The card sits centred above its pin.
+        const pinC = findChild(section, "pin_c")
+        const cardMiddle = cardC.mapToItem(map, cardC.width / 2, cardC.height)
+        const pinTop = pinC.mapToItem(map, pinC.width / 2, 0)
+        fuzzyCompare(cardMiddle.x, pinTop.x, 0.5)
+        verify(cardMiddle.y <= pinTop.y, cardMiddle.y + " above " + pinTop.y)
         compare(findChild(cardC, "cardName").text, storeC.name)
         verify(!findChild(cardC, "cardAddress").visible)
         // Tapping the open pin again closes its card.
         mouseClick(findChild(section, "pin_c"))
-        verify(!cardC.visible)
+        verify(!cardShown(section, "c"))
     }
 
     function test_cardDescriptionOpensTheDetails() {
@@ -376,11 +388,11 @@ TestCase {
         selectTab(section, "tabList", 1)
         mouseClick(findChild(storeRow(section, false, "c"), "showOnMap"))
         tryCompare(section, "currentTab", 0)
-        tryCompare(findChild(section, "card_c"), "visible", true)
+        tryVerify(() => cardShown(section, "c"))
         compare(map.zoom, 15)
         fuzzyCompare(map.centerLat, storeC.lat, 1e-9)
         fuzzyCompare(map.centerLng, storeC.lng, 1e-9)
-        verify(!findChild(section, "card_a").visible)
+        verify(!cardShown(section, "a"))
         verify(!messageHost.shown)
 
         // Once per call: switching tabs by hand afterwards moves nothing.

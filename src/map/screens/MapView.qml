@@ -3,7 +3,7 @@ import Pantrelo
 
 // A slippy map of 256-pixel tiles from the configured tile server ({z}/{x}/{y}.png, zoom 0
 // to 18): drag to pan, wheel or pinch to zoom, never rotated. Children are laid over the
-// tiles; they place themselves with toScreen().
+// tiles and place themselves with toScreen(); worldLayer lies above them.
 Item {
     id: map
 
@@ -11,21 +11,20 @@ Item {
     property real centerLng: 0
     property real zoom: 13
     property string tileServer: MapMath.tileServer
-    // Tiles that failed once are not asked for again while the map lives.
-    property var failedTiles: ({})
     default property alias overlays: overlay.data
 
-    readonly property int tileZoom: Math.max(MapMath.minZoom, Math.min(MapMath.maxZoom,
-                                                                      Math.round(zoom)))
-    readonly property real tileScale: Math.pow(2, zoom - tileZoom)
-    readonly property real shownTile: MapMath.tileSize * tileScale
     readonly property point centerPixel: MapMath.project(centerLat, centerLng, zoom)
     readonly property real originX: centerPixel.x - width / 2
     readonly property real originY: centerPixel.y - height / 2
-    readonly property int firstColumn: Math.floor(originX / shownTile)
-    readonly property int firstRow: Math.floor(originY / shownTile)
-    readonly property int columns: Math.ceil(width / shownTile) + 1
-    readonly property int rows: Math.ceil(height / shownTile) + 1
+    readonly property real worldSize: MapMath.tileSize * Math.pow(2, zoom)
+    // Many overlays (pins) sit in a layer that panning moves as one: they place themselves at
+    // (normalized point - anchor) * worldSize, computed again only when the zoom changes. The
+    // anchor should lie near them, which keeps those numbers small enough for the scene
+    // graph's single precision at every zoom.
+    property real anchorLat: 0
+    property real anchorLng: 0
+    readonly property point anchor: MapMath.normalized(anchorLat, anchorLng)
+    readonly property alias worldLayer: worldLayer
 
     clip: true
 
@@ -47,37 +46,20 @@ Item {
     function zoomBy(delta) {
         zoom = Math.max(MapMath.minZoom, Math.min(MapMath.maxZoom, zoom + delta))
     }
-    function markFailed(key) {
-        failedTiles[key] = true
-        failedTilesChanged()
-    }
 
     Rectangle {
         anchors.fill: parent
         color: "#e8e4d8"
     }
 
-    Repeater {
-        model: map.columns * map.rows
-        delegate: Image {
-            id: tile
-            required property int index
-            readonly property int tx: map.firstColumn + index % map.columns
-            readonly property int ty: map.firstRow + Math.floor(index / map.columns)
-            readonly property int count: Math.pow(2, map.tileZoom)
-            readonly property int wrappedX: ((tx % count) + count) % count
-            readonly property string key: map.tileZoom + "/" + wrappedX + "/" + ty
-            x: tx * map.shownTile - map.originX
-            y: ty * map.shownTile - map.originY
-            width: map.shownTile
-            height: map.shownTile
-            asynchronous: true
-            cache: true
-            smooth: true
-            source: ty >= 0 && ty < count && map.tileServer.length > 0 && !map.failedTiles[key]
-                    ? map.tileServer + "/" + key + ".png" : ""
-            onStatusChanged: if (status === Image.Error) map.markFailed(key)
-        }
+    TileLayer {
+        id: tiles
+        objectName: "tiles"
+        anchors.fill: parent
+        server: map.tileServer
+        zoom: map.zoom
+        originX: map.originX
+        originY: map.originY
     }
 
     MouseArea {
@@ -104,5 +86,11 @@ Item {
     Item {
         id: overlay
         anchors.fill: parent
+    }
+
+    Item {
+        id: worldLayer
+        x: map.anchor.x * map.worldSize - map.originX
+        y: map.anchor.y * map.worldSize - map.originY
     }
 }

@@ -16,9 +16,11 @@ Item {
     // The id of the store whose card is open; one card at a time.
     property string openCardId: ""
     // The pins of the current stores, found by their store's id.
-    readonly property var markerList: ready ? storesModel.results.map(s => ({
-        id: s.id, lat: s.lat, lng: s.lng, width: 30, height: 30,
-        picture: "assets/pinGreen.png" })) : []
+    readonly property var markerList: ready ? storesModel.results.map(s => {
+        const at = MapMath.normalized(s.lat, s.lng)
+        return { id: s.id, lat: s.lat, lng: s.lng, width: 30, height: 30,
+                 picture: "assets/pinGreen.png", nx: at.x, ny: at.y }
+    }) : []
     readonly property bool ready: !!positionModel && positionModel.hasPosition
                                   && !!storesModel && !storesModel.loading
     readonly property alias map: mapView
@@ -59,77 +61,82 @@ Item {
             tab.recentre()
         }
 
-        // The device's location: a dot with the accuracy circle.
-        Item {
+        // The device's live location, followed only while this tab is the one shown. Until
+        // the first fix it stands at the position model's point, without an accuracy circle.
+        LiveLocation {
+            id: live
+            objectName: "liveLocation"
+            active: tab.ready && tab.visible
+                    && (!tab.SwipeView.view || tab.SwipeView.isCurrentItem)
+        }
+        LocationMarker {
             id: here
-            visible: !!tab.positionModel && tab.positionModel.hasPosition
-            readonly property point at: visible ? mapView.toScreen(tab.positionModel.latitude,
-                                                                   tab.positionModel.longitude)
-                                                : Qt.point(0, 0)
+            objectName: "locationMarker"
+            readonly property bool fromModel: !live.hasPosition
+            readonly property bool modelHasPosition: !!tab.positionModel
+                                                     && tab.positionModel.hasPosition
+            readonly property real lat: fromModel ? (modelHasPosition ? tab.positionModel.latitude
+                                                                      : 0) : live.latitude
+            readonly property real lng: fromModel ? (modelHasPosition ? tab.positionModel.longitude
+                                                                      : 0) : live.longitude
+            readonly property point at: visible ? mapView.toScreen(lat, lng) : Qt.point(0, 0)
+            visible: live.hasPosition || modelHasPosition
             x: at.x
             y: at.y
-            Rectangle {
-                readonly property real metresPerPixel: 156543.03 * Math.cos(
-                    (tab.positionModel ? tab.positionModel.latitude : 0) * Math.PI / 180)
-                    / Math.pow(2, mapView.zoom)
-                width: Math.max(24, 2 * 30 / metresPerPixel)
-                height: width
-                radius: width / 2
-                x: -width / 2
-                y: -height / 2
-                color: "#332196f3"
-                border.color: "#662196f3"
-            }
-            Rectangle {
-                width: 16
-                height: 16
-                radius: 8
-                x: -8
-                y: -8
-                color: "#2196f3"
-                border.color: "white"
-                border.width: 2
-            }
+            accuracy: fromModel ? 0 : live.accuracy
+            // Ground metres per pixel at this latitude: the equator's 2πR over 256-pixel tiles.
+            metresPerPixel: 156543.03392 * Math.cos(lat * Math.PI / 180)
+                            / Math.pow(2, mapView.zoom)
+            hasHeading: live.hasHeading
+            heading: live.heading
         }
 
-        Repeater {
-            model: tab.markerList
-            delegate: Image {
-                id: pin
-                required property var modelData
-                readonly property point at: mapView.toScreen(modelData.lat, modelData.lng)
-                objectName: "pin_" + modelData.id
-                // The middle of the lower edge marks the store.
-                x: at.x - width / 2
-                y: at.y - height
-                width: modelData.width
-                height: modelData.height
-                source: modelData.picture
-                sourceSize: Qt.size(60, 60)
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: {
-                        mapView.moveTo(pin.modelData.lat, pin.modelData.lng)
-                        tab.openCardId = tab.openCardId === pin.modelData.id ? ""
-                                                                             : pin.modelData.id
+        anchorLat: tab.positionModel && tab.positionModel.hasPosition
+                   ? tab.positionModel.latitude : 0
+        anchorLng: tab.positionModel && tab.positionModel.hasPosition
+                   ? tab.positionModel.longitude : 0
+
+        // The pins and their card move with the map as one layer; each pin is placed again
+        // only on zooming.
+        Item {
+            parent: mapView.worldLayer
+            Repeater {
+                model: tab.markerList
+                delegate: Image {
+                    id: pin
+                    required property var modelData
+                    objectName: "pin_" + modelData.id
+                    // The middle of the lower edge marks the store.
+                    x: (modelData.nx - mapView.anchor.x) * mapView.worldSize - width / 2
+                    y: (modelData.ny - mapView.anchor.y) * mapView.worldSize - height
+                    width: modelData.width
+                    height: modelData.height
+                    source: modelData.picture
+                    sourceSize: Qt.size(60, 60)
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
+                            mapView.moveTo(pin.modelData.lat, pin.modelData.lng)
+                            tab.openCardId = tab.openCardId === pin.modelData.id
+                                ? "" : pin.modelData.id
+                        }
                     }
                 }
             }
-        }
 
-        Repeater {
-            model: tab.markerList
-            delegate: MarkerPopup {
+            // One card at a time, above its pin.
+            MarkerPopup {
                 id: card
-                required property var modelData
-                readonly property point at: mapView.toScreen(modelData.lat, modelData.lng)
-                objectName: "card_" + modelData.id
-                visible: tab.openCardId === modelData.id
-                store: visible ? tab.storesModel.getStoreById(modelData.id) : ({})
-                favorite: tab.favoritesRevision >= 0 && !!tab.favoritesModel
-                          && tab.favoritesModel.isFavorite(modelData.id)
-                x: at.x - width / 2
-                y: at.y - modelData.height - height - 4
+                readonly property var pin: tab.openCardId === "" ? null
+                    : tab.markerList.find(m => m.id === tab.openCardId) || null
+                objectName: pin ? "card_" + pin.id : ""
+                visible: !!pin
+                store: pin ? tab.storesModel.getStoreById(pin.id) : ({})
+                favorite: !!pin && tab.favoritesRevision >= 0 && !!tab.favoritesModel
+                          && tab.favoritesModel.isFavorite(pin.id)
+                x: pin ? (pin.nx - mapView.anchor.x) * mapView.worldSize - width / 2 : 0
+                y: pin ? (pin.ny - mapView.anchor.y) * mapView.worldSize - pin.height - height - 4
+                       : 0
                 toggleFavorite: function () { tab.favoritesModel.toggleFavorite(card.store) }
                 showStoreDetails: tab.showStoreDetails
             }

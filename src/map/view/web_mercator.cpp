@@ -1,10 +1,5 @@
 #include "web_mercator.h"
 
-#include <QAtomicInt>
-#include <QNetworkAccessManager>
-#include <QNetworkDiskCache>
-#include <QNetworkRequest>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -55,44 +50,4 @@ QString MapMath::tileServer() const {
 
 double MapMath::distanceKm(double lat1, double lng1, double lat2, double lng2) const {
     return pantrelo::distance(lat1, lng1, lat2, lng2);
-}
-
-namespace {
-
-class TileNetwork : public QNetworkAccessManager {
-public:
-    using QNetworkAccessManager::QNetworkAccessManager;
-
-protected:
-    QNetworkReply* createRequest(Operation op, const QNetworkRequest& original,
-                                 QIODevice* data) override {
-        QNetworkRequest request(original);
-        request.setHeader(QNetworkRequest::UserAgentHeader,
-                          QByteArray(TileNetworkFactory::kUserAgent));
-        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                             QNetworkRequest::PreferCache);
-        return QNetworkAccessManager::createRequest(op, request, data);
-    }
-};
-
-}  // namespace
-
-TileNetworkFactory::TileNetworkFactory(QString cacheDirectory)
-    : m_directory(std::move(cacheDirectory)) {}
-
-QNetworkAccessManager* TileNetworkFactory::create(QObject* parent) {
-    auto* network = new TileNetwork(parent);
-    // One cache directory per manager: the engine makes one manager per loading thread, and
-    // two disk caches must not share files.
-    static QAtomicInt next;
-    const QString root = m_directory.isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-                             : m_directory;
-    if (!root.isEmpty()) {
-        auto* cache = new QNetworkDiskCache(network);
-        cache->setCacheDirectory(root + QStringLiteral("/tiles/%1").arg(next.fetchAndAddOrdered(1)));
-        cache->setMaximumCacheSize(kDiskCacheBytes);
-        network->setCache(cache);
-    }
-    return network;
 }

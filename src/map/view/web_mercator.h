@@ -1,5 +1,4 @@
-// Web-Mercator maths of the slippy map: 256-pixel tiles, zoom 0 to 18, and the tile
-// requests' network access (User-Agent, bounded disk cache).
+// Web-Mercator maths of the slippy map: 256-pixel tiles, zoom 0 to 18.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -7,7 +6,6 @@
 #include <QPoint>
 #include <QPointF>
 #include <QQmlEngine>
-#include <QQmlNetworkAccessManagerFactory>
 #include <QString>
 
 namespace pantrelo::mercator {
@@ -50,6 +48,10 @@ public:
     Q_INVOKABLE QPointF project(double lat, double lng, double zoom) const {
         return pantrelo::mercator::project(lat, lng, zoom);
     }
+    // The point as a fraction of the world's width and height (0 to 1 from the top left).
+    Q_INVOKABLE QPointF normalized(double lat, double lng) const {
+        return pantrelo::mercator::project(lat, lng, 0) / pantrelo::mercator::kTileSize;
+    }
     // {x: longitude, y: latitude}
     Q_INVOKABLE QPointF unproject(double x, double y, double zoom) const {
         return pantrelo::mercator::unproject({x, y}, zoom);
@@ -59,18 +61,4 @@ public:
 
 private:
     QString m_tileServer;
-};
-
-// The engine's network access for map tiles: every request names our map component in its
-// User-Agent, and answers are kept in a bounded disk cache.
-class TileNetworkFactory : public QQmlNetworkAccessManagerFactory {
-public:
-    static constexpr const char* kUserAgent = "PantreloMap/1.0 (com.example.app)";
-    static constexpr qint64 kDiskCacheBytes = 64ll * 1024 * 1024;
-    // `cacheDirectory` empty: the platform's cache location.
-    explicit TileNetworkFactory(QString cacheDirectory = {});
-    QNetworkAccessManager* create(QObject* parent) override;
-
-private:
-    QString m_directory;
 };

@@ -1,0 +1,338 @@
+// map_bench: the stores map (the real map tab, with fake models) under a real window. It
+// prints the frame time while panning and while zooming with 300 pins against the same map
+// without pins, measured in the same run over the same path with the same tiles in memory,
+// then the process's memory while panning across 2 000 distinct tiles from the fake tile
+// server. Figures only: nothing here asserts a speed. Run it through bench/map/run (Xvfb).
+//
+//   map_bench [--pins N] [--tiles N] [--frames N]
+#include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStandardPaths>
+#include <QSurfaceFormat>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "map/view/tile_layer.h"
+#include "map/view/tile_source.h"
+#include "map/view/web_mercator.h"
+
+Q_IMPORT_QML_PLUGIN(PantreloPlugin)
+
+namespace {
+
+struct Options {
+    int pins = 300;
+    int tiles = 2000;
+    int frames = 360;
+};
+
+constexpr double kLat = 50.0614;
+constexpr double kLng = 19.9366;
+
+const char* kScene = R"(
+import QtQuick
+import Pantrelo
+Item {
+    id: root
+    property var stores: []
+    readonly property var map: tab.map
+    readonly property bool ready: tab.ready
+    QtObject {
+        id: position
+        property bool hasPosition: true
+        property real latitude: 50.0614
+        property real longitude: 19.9366
+    }
+    QtObject {
+        id: storesModel
+        property bool loading: false
+        property var results: root.stores
+        function getStoreById(id) { return results.find(s => s.id === id) }
+    }
+    QtObject {
+        id: favorites
+        property var favorites: []
+        function isFavorite(id) { return false }
+        function toggleFavorite(store) {}
+    }
+    NearbyStoresMap {
+        id: tab
+        anchors.fill: parent
+        storesModel: storesModel
+        favoritesModel: favorites
+        positionModel: position
+    }
+}
+)";
+
+long rssKib() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmRSS:", 6) == 0) kib = std::atol(line + 6);
+    std::fclose(f);
+    return kib;
+}
+
+// Stores scattered within 3 km of the centre: all on screen at zoom 13.
+QVariantList stores(int count) {
+    QVariantList out;
+    QRandomGenerator random(42);
+    for (int i = 0; i < count; ++i) {
+        const double r = 3.0 * std::sqrt(random.generateDouble());
+        const double a = 2 * M_PI * random.generateDouble();
+        out << QVariantMap{{"id", QStringLiteral("s%1").arg(i)},
+                           {"name", QStringLiteral("Sklep %1").arg(i)},
+                           {"address", QStringLiteral("ul. Testowa %1").arg(i)},
+                           {"lat", kLat + r * std::sin(a) / 111.0},
+                           {"lng", kLng + r * std::cos(a) / (111.0 * std::cos(kLat * M_PI / 180))}};
+    }
+    return out;
+}
+
+bool waitUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct Frames {
+    double mean = 0, median = 0, p95 = 0;
+};
+
+Frames summarize(std::vector<double> ms) {
+    Frames f;
+    if (ms.empty()) return f;
+    std::sort(ms.begin(), ms.end());
+    for (double m : ms) f.mean += m;
+    f.mean /= double(ms.size());
+    f.median = ms[ms.size() / 2];
+    f.p95 = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
+    return f;
+}
+
+class Bench {
+public:
+    Bench(QQuickWindow& window, QQuickItem& root) : m_window(window), m_root(root) {
+        m_map = root.property("map").value<QQuickItem*>();
+        m_layer = m_map->findChild<TileLayer*>(QStringLiteral("tiles"));
+    }
+
+    void reset() {
+        QMetaObject::invokeMethod(m_map, "moveTo", Q_ARG(QVariant, kLat), Q_ARG(QVariant, kLng),
+                                  Q_ARG(QVariant, 13.0));
+    }
+    void panBy(double dx, double dy) {
+        QMetaObject::invokeMethod(m_map, "panBy", Q_ARG(QVariant, dx), Q_ARG(QVariant, dy));
+    }
+    void setZoom(double zoom) { m_map->setProperty("zoom", zoom); }
+
+    // Runs `steps` frames, calling step(i) before each; returns each frame's milliseconds
+    // (from one swap to the next).
+    std::vector<double> frames(int steps, const std::function<void(int)>& step) {
+        std::vector<double> out;
+        int swapped = 0;
+        auto connection = QObject::connect(&m_window, &QQuickWindow::frameSwapped,
+                                           [&swapped] { ++swapped; });
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < steps; ++i) {
+            step(i);
+            m_window.update();
+            const int before = swapped;
+            if (!waitUntil([&] { return swapped > before; }, 5000)) break;
+            out.push_back(clock.nsecsElapsed() / 1e6);
+            clock.restart();
+        }
+        QObject::disconnect(connection);
+        return out;
+    }
+
+    std::pair<Frames, Frames> panAndZoom(int count) {
+        auto pan = [count, this](int i) {
+            const double t = 2 * M_PI * i / count;
+            panBy(8 * std::cos(t), 8 * std::sin(t));
+        };
+        auto zoom = [count, this](int i) {
+            const double phase = double(i) / count;  // 13 → 15 → 13
+            setZoom(13 + 2 * (phase < 0.5 ? 2 * phase : 2 - 2 * phase));
+        };
+        // A first pass loads the tiles of the path; the second is measured.
+        reset();
+        frames(count, pan);
+        frames(count, zoom);
+        waitUntil([this] { return settled(); }, 10000);
+        reset();
+        const Frames panned = summarize(frames(count, pan));
+        const Frames zoomed = summarize(frames(count, zoom));
+        return {panned, zoomed};
+    }
+
+    bool settled() const { return m_layer->tilesShown() == visibleTiles().size(); }
+
+    // The tiles the view covers now, as the layer reckons them.
+    [[nodiscard]] QSet<quint64> visibleTiles() const {
+        QSet<quint64> out;
+        const double zoom = m_map->property("zoom").toDouble();
+        const int z = int(std::lround(zoom));
+        const double shown = 256 * std::exp2(zoom - z);
+        const double x0 = m_map->property("originX").toDouble();
+        const double y0 = m_map->property("originY").toDouble();
+        const int n = 1 << z;
+        for (int y = std::max(0, int(std::floor(y0 / shown)));
+             y <= std::min(n - 1, int(std::ceil((y0 + m_map->height()) / shown)) - 1); ++y)
+            for (int x = int(std::floor(x0 / shown));
+                 x <= int(std::ceil((x0 + m_map->width()) / shown)) - 1; ++x)
+                out.insert(pantrelo::tiles::keyOf(z, ((x % n) + n) % n, y));
+        return out;
+    }
+
+    QQuickWindow& m_window;
+    QQuickItem& m_root;
+    QQuickItem* m_map = nullptr;
+    TileLayer* m_layer = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const int value = std::atoi(argv[i + 1]);
+        if (!std::strcmp(argv[i], "--pins")) options.pins = value;
+        if (!std::strcmp(argv[i], "--tiles")) options.tiles = value;
+        if (!std::strcmp(argv[i], "--frames")) options.frames = value;
+    }
+    // Frames as fast as they can be drawn, on the GUI thread, so that one frame's time is
+    // all of its work.
+    qputenv("QSG_RENDER_LOOP", "basic");
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setSwapInterval(0);
+    QSurfaceFormat::setDefaultFormat(format);
+    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();
+
+    QProcess server;
+    server.start(QStringLiteral("python3"),
+                 {QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fakes/fake_tiles.py")});
+    server.waitForStarted();
+    while (!server.canReadLine() && server.waitForReadyRead(10000)) {
+    }
+    const QByteArray line = server.readLine().trimmed();
+    if (!line.startsWith("PORT ")) {
+        std::fprintf(stderr, "the fake tile server did not start\n");
+        return 1;
+    }
+    const QString root = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(line.mid(5));
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setProperty(MapMath::kTileServerProperty, root);
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl(QStringLiteral("qrc:/bench/MapBench.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    auto* scene = qobject_cast<QQuickItem*>(object.get());
+    if (!scene) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
+    QQuickWindow window;
+    window.resize(1000, 700);
+    scene->setParentItem(window.contentItem());
+    scene->setSize(QSizeF(1000, 700));
+    window.show();
+    Bench bench(window, *scene);
+    if (!waitUntil([&] { return scene->property("ready").toBool(); }, 10000) || !bench.m_layer) {
+        std::fprintf(stderr, "the map did not come up\n");
+        return 1;
+    }
+    std::printf("window 1000x700, basic render loop, swap interval 0\n");
+
+    // 1. Frames: no pins, then the pins, over the same path.
+    scene->setProperty("stores", QVariantList());
+    const auto [panBare, zoomBare] = bench.panAndZoom(options.frames);
+    scene->setProperty("stores", stores(options.pins));
+    waitUntil([] { return false; }, 300);
+    const auto [panPins, zoomPins] = bench.panAndZoom(options.frames);
+    auto row = [](const char* name, const Frames& f) {
+        std::printf("%-22s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms\n", name, f.mean,
+                    f.median, f.p95);
+    };
+    row("pan, no pins", panBare);
+    row("pan, pins", panPins);
+    row("zoom, no pins", zoomBare);
+    row("zoom, pins", zoomPins);
+    std::printf("ratio pan %d pins vs none: %.2f (median %.2f)\n", options.pins,
+                panPins.mean / panBare.mean, panPins.median / panBare.median);
+    std::printf("ratio zoom %d pins vs none: %.2f (median %.2f)\n", options.pins,
+                zoomPins.mean / zoomBare.mean, zoomPins.median / zoomBare.median);
+    const double worst = std::max(panPins.mean / panBare.mean, zoomPins.mean / zoomBare.mean);
+    std::printf("goal frames with pins at most 1.5x: %s (%.2f)\n", worst <= 1.5 ? "met" : "MISSED",
+                worst);
+
+    // 2. Memory while panning across distinct tiles: a strip a screen high, one tile at a
+    // time to the east, then the next strip below, back to the west.
+    TileSource* source = TileSource::shared(root);
+    bench.reset();
+    waitUntil([&] { return bench.settled(); }, 10000);
+    QSet<quint64> seen = bench.visibleTiles();
+    int direction = 1;
+    int stepsInStrip = 0;
+    int nextReport = 250;
+    long firstFull = 0;
+    long lastRss = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::printf("%8s %10s %12s %10s\n", "tiles", "rss MiB", "memory MiB", "in memory");
+    while (seen.size() < options.tiles) {
+        if (++stepsInStrip > 40) {
+            stepsInStrip = 0;
+            direction = -direction;
+            bench.panBy(0, -window.height());
+        } else {
+            bench.panBy(-256 * direction, 0);
+        }
+        waitUntil([&] { return bench.settled(); }, 3000);
+        seen.unite(bench.visibleTiles());
+        if (seen.size() >= nextReport) {
+            lastRss = rssKib();
+            std::printf("%8lld %10.1f %12.1f %10lld\n", qlonglong(seen.size()), lastRss / 1024.0,
+                        source->memoryBytes() / 1048576.0, qlonglong(source->tilesInMemory()));
+            std::fflush(stdout);
+            if (nextReport == 500) firstFull = lastRss;
+            nextReport += 250;
+        }
+    }
+    std::printf("panned across %lld tiles in %.1f s\n", qlonglong(seen.size()),
+                clock.elapsed() / 1000.0);
+    if (firstFull > 0)
+        std::printf("memory from 500 to %lld tiles: %+.1f MiB (%.2fx)\n", qlonglong(seen.size()),
+                    (lastRss - firstFull) / 1024.0, double(lastRss) / double(firstFull));
+    server.kill();
+    server.waitForFinished();
+    return 0;
+}
