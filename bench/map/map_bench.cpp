@@ -184,6 +184,7 @@ public:
         reset();
         frames(count, pan);
         frames(count, zoom);
+        frames(1, [](int) {});
         waitUntil([this] { return settled(); }, 10000);
         reset();
         const Frames panned = summarize(frames(count, pan));
@@ -273,8 +274,10 @@ int main(int argc, char** argv) {
     std::printf("window 1000x700, basic render loop, swap interval 0\n");
 
     // 1. Frames: no pins, then the pins, over the same path.
+    std::printf("rss with the map shown: %.1f MiB\n", rssKib() / 1024.0);
     scene->setProperty("stores", QVariantList());
     const auto [panBare, zoomBare] = bench.panAndZoom(options.frames);
+    std::printf("rss after the frames without pins: %.1f MiB\n", rssKib() / 1024.0);
     scene->setProperty("stores", stores(options.pins));
     waitUntil([] { return false; }, 300);
     const auto [panPins, zoomPins] = bench.panAndZoom(options.frames);
@@ -282,6 +285,7 @@ int main(int argc, char** argv) {
         std::printf("%-22s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms\n", name, f.mean,
                     f.median, f.p95);
     };
+    std::printf("rss after the frames: %.1f MiB\n", rssKib() / 1024.0);
     row("pan, no pins", panBare);
     row("pan, pins", panPins);
     row("zoom, no pins", zoomBare);
@@ -298,11 +302,13 @@ int main(int argc, char** argv) {
     // time to the east, then the next strip below, back to the west.
     TileSource* source = TileSource::shared(root);
     bench.reset();
+    bench.frames(1, [](int) {});
     waitUntil([&] { return bench.settled(); }, 10000);
     QSet<quint64> seen = bench.visibleTiles();
     int direction = 1;
     int stepsInStrip = 0;
     int nextReport = 250;
+    int unsettled = 0;
     long firstFull = 0;
     long lastRss = 0;
     QElapsedTimer clock;
@@ -316,7 +322,9 @@ int main(int argc, char** argv) {
         } else {
             bench.panBy(-256 * direction, 0);
         }
-        waitUntil([&] { return bench.settled(); }, 3000);
+        // One frame first: the layer works out its tiles just before a frame.
+        bench.frames(1, [](int) {});
+        if (!waitUntil([&] { return bench.settled(); }, 5000)) ++unsettled;
         seen.unite(bench.visibleTiles());
         if (seen.size() >= nextReport) {
             lastRss = rssKib();
@@ -327,8 +335,8 @@ int main(int argc, char** argv) {
             nextReport += 250;
         }
     }
-    std::printf("panned across %lld tiles in %.1f s\n", qlonglong(seen.size()),
-                clock.elapsed() / 1000.0);
+    std::printf("panned across %lld tiles in %.1f s (%d views not loaded within 5 s)\n",
+                qlonglong(seen.size()), clock.elapsed() / 1000.0, unsettled);
     if (firstFull > 0)
         std::printf("memory from 500 to %lld tiles: %+.1f MiB (%.2fx)\n", qlonglong(seen.size()),
                     (lastRss - firstFull) / 1024.0, double(lastRss) / double(firstFull));

@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
 
 #include "map/view/tile_layer.h"
@@ -195,6 +196,27 @@ private slots:
         layer->setOriginY(origin.y() + 5);
         QTest::qWait(100);
         QCOMPARE(server.paths().size(), expected.size());
+
+        // A zoom step about the middle sets the zoom and then the origin, as the map's
+        // bindings do; the zoom with the old origin shows a place far away, which must not
+        // be asked for.
+        const double scale = std::exp2(0.2);
+        const QPointF middle(150, 100);
+        const QPointF zoomed = (origin + QPointF(10, 5) + middle) * scale - middle;
+        layer->setZoom(zoom + 0.2);
+        layer->setOriginX(zoomed.x());
+        layer->setOriginY(zoomed.y());
+        QSet<QString> now;
+        const double tileWidth = 256 * scale;
+        for (int y = std::max(0, int(std::floor(zoomed.y() / tileWidth)));
+             y <= std::min(n - 1, int(std::ceil((zoomed.y() + 200) / tileWidth)) - 1); ++y)
+            for (int x = int(std::floor(zoomed.x() / tileWidth));
+                 x <= int(std::ceil((zoomed.x() + 300) / tileWidth)) - 1; ++x)
+                now << QStringLiteral("/%1/%2/%3.png").arg(zoom).arg(((x % n) + n) % n).arg(y);
+        QTRY_COMPARE_WITH_TIMEOUT(layer->tilesShown(), now.size(), 10000);
+        const QSet<QString> allowed = now + QSet<QString>(expected.begin(), expected.end());
+        for (const QString& path : server.paths())
+            QVERIFY2(allowed.contains(path), qPrintable(path));
     }
 
     void aLoadingTileShowsItsAncestorMagnified() {

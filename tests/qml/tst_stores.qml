@@ -193,6 +193,8 @@ TestCase {
             const tab = tabs.itemAt(i)
             compare(tab.objectName, expected[i][0])
             compare(tab.text, expected[i][1])
+            // Shown as written, not in the style's capitals.
+            compare(tab.font.capitalization, Font.MixedCase)
             verify(String(tab.icon.source).endsWith(expected[i][2]), String(tab.icon.source))
         }
         compare(section.currentTab, 0, "starts on the map")

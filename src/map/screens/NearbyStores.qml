@@ -103,18 +103,21 @@ Item {
                 text: "Mapa"
                 icon.source: "src/map/icons/map.svg"
                 display: AbstractButton.TextBesideIcon
+                font.capitalization: Font.MixedCase
             }
             TabButton {
                 objectName: "tabList"
                 text: "Lista"
                 icon.source: "src/map/icons/list.svg"
                 display: AbstractButton.TextBesideIcon
+                font.capitalization: Font.MixedCase
             }
             TabButton {
                 objectName: "tabFavorites"
                 text: "Ulubione"
                 icon.source: "src/map/icons/heart.svg"
                 display: AbstractButton.TextBesideIcon
+                font.capitalization: Font.MixedCase
             }
         }
 

@@ -96,19 +96,21 @@ Item {
         anchorLng: tab.positionModel && tab.positionModel.hasPosition
                    ? tab.positionModel.longitude : 0
 
-        // The pins and their card move with the map as one layer; each pin is placed again
-        // only on zooming.
-        Item {
+        // The pins and their card move with the map as one layer; the layer places each
+        // again only on zooming.
+        WorldLayer {
             parent: mapView.worldLayer
+            worldSize: mapView.worldSize
+            anchor: mapView.anchor
             Repeater {
                 model: tab.markerList
                 delegate: Image {
                     id: pin
                     required property var modelData
-                    objectName: "pin_" + modelData.id
                     // The middle of the lower edge marks the store.
-                    x: (modelData.nx - mapView.anchor.x) * mapView.worldSize - width / 2
-                    y: (modelData.ny - mapView.anchor.y) * mapView.worldSize - height
+                    readonly property real nx: modelData.nx
+                    readonly property real ny: modelData.ny
+                    objectName: "pin_" + modelData.id
                     width: modelData.width
                     height: modelData.height
                     source: modelData.picture
@@ -124,19 +126,19 @@ Item {
                 }
             }
 
-            // One card at a time, above its pin.
+            // One card at a time, centred above its pin.
             MarkerPopup {
                 id: card
                 readonly property var pin: tab.openCardId === "" ? null
                     : tab.markerList.find(m => m.id === tab.openCardId) || null
+                readonly property real nx: pin ? pin.nx : 0
+                readonly property real ny: pin ? pin.ny : 0
+                readonly property real lift: pin ? pin.height + 4 : 0
                 objectName: pin ? "card_" + pin.id : ""
                 visible: !!pin
                 store: pin ? tab.storesModel.getStoreById(pin.id) : ({})
                 favorite: !!pin && tab.favoritesRevision >= 0 && !!tab.favoritesModel
                           && tab.favoritesModel.isFavorite(pin.id)
-                x: pin ? (pin.nx - mapView.anchor.x) * mapView.worldSize - width / 2 : 0
-                y: pin ? (pin.ny - mapView.anchor.y) * mapView.worldSize - pin.height - height - 4
-                       : 0
                 toggleFavorite: function () { tab.favoritesModel.toggleFavorite(card.store) }
                 showStoreDetails: tab.showStoreDetails
             }

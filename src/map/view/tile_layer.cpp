@@ -66,28 +66,33 @@ void TileLayer::setZoom(double zoom) {
     zoom = std::clamp(zoom, double(kMinZoom), double(kMaxZoom));
     if (zoom == m_zoom) return;
     m_zoom = zoom;
-    viewMoved();
+    polish();
     emit viewChanged();
 }
 
 void TileLayer::setOriginX(double x) {
     if (x == m_originX) return;
     m_originX = x;
-    viewMoved();
+    polish();
     emit viewChanged();
 }
 
 void TileLayer::setOriginY(double y) {
     if (y == m_originY) return;
     m_originY = y;
-    viewMoved();
+    polish();
     emit viewChanged();
 }
 
 void TileLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
-    viewMoved();
+    polish();
 }
+
+// The zoom and the origin arrive one binding at a time; between them the view is
+// inconsistent (a new zoom with the old origin lies thousands of tiles away), so the tiles
+// are worked out once all of them have settled, just before the frame.
+void TileLayer::updatePolish() { viewMoved(); }
 
 void TileLayer::itemChange(ItemChange change, const ItemChangeData& value) {
     // A new window means new nodes, and new textures from the tiles in memory.

@@ -49,6 +49,7 @@ signals:
 protected:
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void updatePolish() override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
