@@ -87,12 +87,14 @@ void TileSource::finished(quint64 key, QNetworkReply* reply) {
         QImage image;
         if (image.loadFromData(bytes))
             image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, key, image = std::move(image)]() mutable {
-                if (self) self->decoded(key, std::move(image));
-            },
-            Qt::QueuedConnection);
+        // Back on the UI thread; a decoding that outlives the application goes nowhere.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [self, key, image = std::move(image)]() mutable {
+                    if (self) self->decoded(key, std::move(image));
+                },
+                Qt::QueuedConnection);
     });
 }
 
