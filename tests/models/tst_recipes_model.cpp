@@ -5,6 +5,9 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include "recipes/recipe_book.h"
@@ -134,6 +137,96 @@ private slots:
         const auto reading = recipes::readRecipeBook(json);
         QCOMPARE(int(reading.recipes.size()), read);
         QCOMPARE(reading.complete, complete);
+    }
+
+    // The book is read by our own one-pass reader; on texts, numbers and JSON syntax it
+    // must agree with Qt's parser. Each case is a title (or an id) written as raw JSON.
+    void readerAgreesWithQtsParser_data() {
+        QTest::addColumn<QByteArray>("json");
+        auto titled = [](const char* title) {
+            return QByteArray(R"([{"id": 1, "categories": [], "title": )") + title + "}]";
+        };
+        auto withId = [](const char* id) {
+            return QByteArray(R"([{"title": "a", "categories": [], "id": )") + id + "}]";
+        };
+        const char* titles[][2] = {
+            {"plain", R"("Żurek")"},
+            {"escapes", "\"q\\\" b\\\\ s\\/ \\b\\f\\n\\r\\t\""},
+            {"unicode escape", R"("\u017c\u00F3\u0142w")"},
+            {"surrogate pair", R"("\ud83d\ude00!")"},
+            {"lone high surrogate", R"("a\ud83d b")"},
+            {"lone low surrogate", R"("a\ude00b")"},
+            {"high then not low", R"("\ud83d\u0041")"},
+            {"nul escape", R"("a\u0000b")"},
+            {"bad escape", R"("\x")"},
+            {"short unicode escape", R"("\u12")"},
+            {"raw tab", "\"a\tb\""},
+            {"raw newline", "\"a\nb\""},
+            {"four-byte UTF-8", "\"\xF0\x9F\x98\x80\""},
+            {"broken UTF-8", "\"\xC3\x28\""},
+            {"overlong UTF-8", "\"\xC0\xAF\""},
+            {"UTF-8 surrogate", "\"\xED\xA0\x80\""},
+            {"above U+10FFFF", "\"\xF4\x90\x80\x80\""},
+            {"truncated UTF-8", "\"\xE2\x82\""},
+            {"unterminated", "\"abc"},
+        };
+        for (const auto& [name, title] : titles)
+            QTest::newRow(QByteArray("title: ").append(name).constData()) << titled(title);
+        for (const char* id : {"0", "-0", "42", "01", "1.0", "1e2", "1E+2", "-", "1.", ".5", "+1",
+                               "9223372036854775807", "9223372036854775808",
+                               "-9223372036854775808", "-9223372036854775809",
+                               "18446744073709551616", "true", "null"})
+            QTest::newRow(QByteArray("id: ").append(id).constData()) << withId(id);
+        const char* good = R"({"id": 1, "title": "a", "categories": []})";
+        QTest::newRow("trailing comma") << QByteArray("[") + good + ",]";
+        QTest::newRow("garbage after") << QByteArray("[") + good + "] x";
+        QTest::newRow("whitespace around") << QByteArray("\r\n\t [ ") + good + " ]\n ";
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[") + good + "]";
+        QTest::newRow("empty input") << QByteArray();
+        QTest::newRow("key written twice")
+            << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "title": "b"}])");
+        QTest::newRow("key twice, second wrong")
+            << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "title": 5}])");
+        QTest::newRow("nested unknown value") << QByteArray(
+            R"([{"id": 1, "title": "a", "categories": [], "x": [{"y": [1, -2.5e-3, {"z": null}]}, true, false]}])");
+        QTest::newRow("misspelt literal")
+            << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "x": tru}])");
+        QTest::newRow("missing colon") << QByteArray(R"([{"id" 1, "title": "a", "categories": []}])");
+        QTest::newRow("key not a string") << QByteArray(R"([{id: 1, "title": "a", "categories": []}])");
+        QTest::newRow("bad element after a bad recipe")
+            << QByteArray("[") + good + R"(, {"title": 1}, [1,])" + "]";
+        QTest::newRow("deep nesting") << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "x": )") +
+                                             QByteArray(2000, '[') + QByteArray(2000, ']') + "}]";
+    }
+    void readerAgreesWithQtsParser() {
+        QFETCH(QByteArray, json);
+        const auto reading = recipes::readRecipeBook(json);
+
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+        if (error.error != QJsonParseError::NoError || !document.isArray()) {
+            QVERIFY2(reading.recipes.empty(), qPrintable(error.errorString()));
+            QVERIFY(!reading.complete);
+            return;
+        }
+        const QJsonArray array = document.array();
+        const QJsonObject first = array.first().toObject();
+        const QJsonValue id = first.value(QLatin1String("id"));
+        const QJsonValue title = first.value(QLatin1String("title"));
+        QByteArray idText = json.mid(json.indexOf("\"id\": ") + 6);
+        idText.truncate(idText.indexOf(idText.contains(',') ? ',' : '}'));
+        const bool plainId = !idText.contains('.') && !idText.contains('e') &&
+                             !idText.contains('E');
+        // Qt's parser takes integers below the 64-bit range as the smallest one; such an id
+        // is refused here.
+        const bool inRange = idText != "-9223372036854775809";
+        const bool accepted = id.isDouble() && id.toVariant().typeId() == QMetaType::LongLong &&
+                              plainId && inRange && title.isString();
+        QCOMPARE(reading.recipes.empty(), !accepted);
+        if (!accepted) return;
+        QCOMPARE(reading.recipes[0]->id, id.toInteger());
+        QCOMPARE(QByteArray::fromStdString(reading.recipes[0]->title), title.toString().toUtf8());
+        QCOMPARE(reading.complete, int(reading.recipes.size()) == array.size());
     }
 
     void readingShapesTheFields() {
