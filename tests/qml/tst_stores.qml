@@ -370,6 +370,22 @@ TestCase {
         tryCompare(title, "text", storeB.name)
     }
 
+    function test_wheelZoomsAboutTheCursor() {
+        const section = makeSection(fakeStores([storeA]))
+        const map = findChild(section, "mapView")
+        tryCompare(map, "visible", true)
+        const x = map.width * 0.25, y = map.height * 0.7
+        const before = MapMath.unproject(map.originX + x, map.originY + y, map.zoom)
+        mouseWheel(map, x, y, 0, 120)
+        fuzzyCompare(map.zoom, 13.5, 1e-9)
+        const after = map.toScreen(before.y, before.x)
+        fuzzyCompare(after.x, x, 0.5)
+        fuzzyCompare(after.y, y, 0.5)
+        mouseWheel(map, x, y, 0, -240)
+        fuzzyCompare(map.zoom, 12.5, 1e-9)
+        fuzzyCompare(map.toScreen(before.y, before.x).x, x, 0.5)
+    }
+
     function test_recentreButtonReturnsToTheDevice() {
         const position = fakePosition()
         const section = makeSection(fakeStores([storeA]), null, position)

@@ -46,6 +46,17 @@ Item {
     function zoomBy(delta) {
         zoom = Math.max(MapMath.minZoom, Math.min(MapMath.maxZoom, zoom + delta))
     }
+    // Zooms keeping the place under (x, y) of the view where it is: under the cursor or
+    // between the fingers.
+    function zoomAround(newZoom, x, y) {
+        newZoom = Math.max(MapMath.minZoom, Math.min(MapMath.maxZoom, newZoom))
+        const place = MapMath.unproject(originX + x, originY + y, zoom)
+        const p = MapMath.project(place.y, place.x, newZoom)
+        const c = MapMath.unproject(p.x - x + width / 2, p.y - y + height / 2, newZoom)
+        zoom = newZoom
+        centerLng = ((c.x + 540) % 360) - 180
+        centerLat = Math.max(-85, Math.min(85, c.y))
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -71,7 +82,7 @@ Item {
             map.panBy(mouse.x - last.x, mouse.y - last.y)
             last = Qt.point(mouse.x, mouse.y)
         }
-        onWheel: wheel => map.zoomBy(wheel.angleDelta.y / 240)
+        onWheel: wheel => map.zoomAround(map.zoom + wheel.angleDelta.y / 240, wheel.x, wheel.y)
     }
 
     PinchHandler {
@@ -79,8 +90,9 @@ Item {
         target: null
         property real startZoom: 13
         onActiveChanged: if (active) startZoom = map.zoom
-        onActiveScaleChanged: if (active) map.zoom = Math.max(MapMath.minZoom, Math.min(
-            MapMath.maxZoom, startZoom + Math.log(activeScale) / Math.LN2))
+        onActiveScaleChanged: if (active) map.zoomAround(
+            startZoom + Math.log(activeScale) / Math.LN2, centroid.position.x,
+            centroid.position.y)
     }
 
     Item {
