@@ -17,8 +17,8 @@ Item {
     readonly property real originX: centerPixel.x - width / 2
     readonly property real originY: centerPixel.y - height / 2
     readonly property real worldSize: MapMath.tileSize * Math.pow(2, zoom)
-    // Many overlays (pins) sit in a layer that panning moves as one: they place themselves at
-    // (normalized point - anchor) * worldSize, computed again only when the zoom changes. The
+    // Many overlays (pins) sit in a layer that panning moves as one: a WorldLayer in it puts
+    // them at (normalized point - anchor) * worldSize, again only when the zoom changes. The
     // anchor should lie near them, which keeps those numbers small enough for the scene
     // graph's single precision at every zoom.
     property real anchorLat: 0
