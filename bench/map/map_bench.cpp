@@ -192,23 +192,11 @@ public:
         return {panned, zoomed};
     }
 
+    // Whether every tile of the view, as the layer worked it out for the last frame, shows.
     bool settled() const { return m_layer->tilesShown() == visibleTiles().size(); }
-
-    // The tiles the view covers now, as the layer reckons them.
     [[nodiscard]] QSet<quint64> visibleTiles() const {
-        QSet<quint64> out;
-        const double zoom = m_map->property("zoom").toDouble();
-        const int z = int(std::lround(zoom));
-        const double shown = 256 * std::exp2(zoom - z);
-        const double x0 = m_map->property("originX").toDouble();
-        const double y0 = m_map->property("originY").toDouble();
-        const int n = 1 << z;
-        for (int y = std::max(0, int(std::floor(y0 / shown)));
-             y <= std::min(n - 1, int(std::ceil((y0 + m_map->height()) / shown)) - 1); ++y)
-            for (int x = int(std::floor(x0 / shown));
-                 x <= int(std::ceil((x0 + m_map->width()) / shown)) - 1; ++x)
-                out.insert(pantrelo::tiles::keyOf(z, ((x % n) + n) % n, y));
-        return out;
+        const QList<quint64> keys = m_layer->visibleTiles();
+        return QSet<quint64>(keys.begin(), keys.end());
     }
 
     QQuickWindow& m_window;

@@ -1,10 +1,8 @@
 #include "recipe_book.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string_view>
 
 namespace recipes {

@@ -46,13 +46,11 @@ TileLayer::~TileLayer() { releaseAll(); }
 void TileLayer::setServer(const QString& server) {
     if (server == m_server) return;
     m_server = server;
-    useSource(server.isEmpty() ? nullptr : TileSource::shared(server));
+    setSource(server.isEmpty() ? nullptr : TileSource::shared(server));
     emit serverChanged();
 }
 
-void TileLayer::setSource(TileSource* source) { useSource(source); }
-
-void TileLayer::useSource(TileSource* source) {
+void TileLayer::setSource(TileSource* source) {
     releaseAll();
     if (m_source) disconnect(m_source, nullptr, this, nullptr);
     m_source = source;
@@ -112,21 +110,25 @@ TileLayer::Range TileLayer::visibleRange() const {
     return {zoom, QRect(QPoint(left, top), QPoint(right, bottom))};
 }
 
+QList<quint64> TileLayer::keysOf(const Range& range) {
+    QList<quint64> keys;
+    if (range.zoom < 0) return keys;
+    for (int y = range.tiles.top(); y <= range.tiles.bottom(); ++y)
+        for (int x = range.tiles.left(); x <= range.tiles.right(); ++x)
+            keys.append(keyOf(range.zoom, wrapColumn(x, range.zoom), y));
+    return keys;
+}
+
 void TileLayer::viewMoved() {
     const Range range = visibleRange();
     if (range != m_range) {
         QSet<quint64> wanted;
-        if (range.zoom >= 0) {
-            for (int y = range.tiles.top(); y <= range.tiles.bottom(); ++y) {
-                for (int x = range.tiles.left(); x <= range.tiles.right(); ++x) {
-                    const quint64 key = keyOf(range.zoom, wrapColumn(x, range.zoom), y);
-                    if (m_wanted.contains(key)) {
-                        wanted.insert(key);
-                    } else {
-                        m_source->fetch(key);
-                        if (m_source->isLoading(key)) wanted.insert(key);
-                    }
-                }
+        for (const quint64 key : keysOf(range)) {
+            if (m_wanted.contains(key)) {
+                wanted.insert(key);
+            } else {
+                m_source->fetch(key);
+                if (m_source->isLoading(key)) wanted.insert(key);
             }
         }
         // Tiles scrolled away stop loading, so fast panning does not queue up the whole way.
@@ -149,11 +151,8 @@ void TileLayer::tileReady(quint64 key) {
 
 void TileLayer::countShown() {
     int shown = 0;
-    if (m_source && m_range.zoom >= 0) {
-        for (int y = m_range.tiles.top(); y <= m_range.tiles.bottom(); ++y)
-            for (int x = m_range.tiles.left(); x <= m_range.tiles.right(); ++x)
-                shown += m_source->hasImage(keyOf(m_range.zoom, wrapColumn(x, m_range.zoom), y));
-    }
+    if (m_source)
+        for (const quint64 key : keysOf(m_range)) shown += m_source->hasImage(key);
     if (shown == m_tilesShown) return;
     m_tilesShown = shown;
     emit tilesShownChanged();

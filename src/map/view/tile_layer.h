@@ -40,6 +40,8 @@ public:
 
     // For tests and benchmarks: a source of the caller's making instead of the shared one.
     void setSource(TileSource* source);
+    // The tiles of the view as worked out for the last frame.
+    [[nodiscard]] QList<quint64> visibleTiles() const { return keysOf(m_range); }
 
 signals:
     void serverChanged();
@@ -61,10 +63,10 @@ private:
         bool operator==(const Range&) const = default;
     };
     [[nodiscard]] Range visibleRange() const;
+    [[nodiscard]] static QList<quint64> keysOf(const Range& range);
     void viewMoved();
     void tileReady(quint64 key);
     void releaseAll();
-    void useSource(TileSource* source);
     void countShown();
 
     QString m_server;
