@@ -14,10 +14,27 @@ namespace varn {
 
 namespace {
 
+IoCondition conditionOf(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return IoCondition::NoSpace;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return IoCondition::NoPermission;
+        case EWOULDBLOCK:
+            return IoCondition::Locked;
+        default:
+            return IoCondition::Other;
+    }
+}
+
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
     throw IoError(what + ", path = '" + path + "' (OS Error: " + std::strerror(error) +
                       ", errno = " + std::to_string(error) + ")",
-                  error);
+                  error, conditionOf(error));
 }
 
 class PosixFile final : public File {

@@ -36,14 +36,27 @@ public:
     explicit FormatError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// What kind of file-system failure it was, the same on every platform, so that callers can
+// tell the user the cause without knowing errno or Windows error codes.
+enum class IoCondition {
+    Other,         // a disk or device error, or anything not below
+    NoSpace,       // the disk or the user's quota is full
+    NoPermission,  // access denied, or a read-only file system
+    Locked,        // another process holds the lock
+};
+
 // A failure of the file system, passed on with the platform's wording.
 class IoError : public std::runtime_error {
 public:
-    IoError(const std::string& message, int code) : std::runtime_error(message), m_code(code) {}
+    IoError(const std::string& message, int code, IoCondition condition = IoCondition::Other)
+        : std::runtime_error(message), m_code(code), m_condition(condition) {}
+    // The platform's code: errno on POSIX, GetLastError() on Windows.
     [[nodiscard]] int code() const noexcept { return m_code; }
+    [[nodiscard]] IoCondition condition() const noexcept { return m_condition; }
 
 private:
     int m_code;
+    IoCondition m_condition;
 };
 
 inline constexpr const char* kNotEnoughBytes = "Not enough bytes available.";

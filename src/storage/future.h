@@ -61,9 +61,7 @@ public:
     [[nodiscard]] bool valid() const { return static_cast<bool>(m_state); }
     [[nodiscard]] bool isReady() const { return m_state && m_state->done; }
     [[nodiscard]] bool hasError() const { return isReady() && m_state->error; }
-    [[nodiscard]] std::exception_ptr error() const {
-        return isReady() ? m_state->error : nullptr;
-    }
+    [[nodiscard]] std::exception_ptr error() const { return isReady() ? m_state->error : nullptr; }
     // The result; rethrows the failure. Only for a ready future.
     decltype(auto) get() const {
         assert(isReady());
@@ -72,8 +70,10 @@ public:
     }
     // Calls `callback` with this future once it is ready (at once if it is).
     void then(std::function<void(const Future&)> callback) const {
-        if (m_state->done) callback(*this);
-        else m_state->callbacks.push_back(std::move(callback));
+        if (m_state->done)
+            callback(*this);
+        else
+            m_state->callbacks.push_back(std::move(callback));
     }
 
     [[nodiscard]] static Future ready(Stored value = Stored{}) {
@@ -109,6 +109,8 @@ public:
     Promise() : m_state(std::make_shared<State>()) {}
     [[nodiscard]] Future<T> future() const { return Future<T>(m_state); }
     [[nodiscard]] bool isDone() const { return m_state->done; }
+    // True once a then() callback waits for the result: someone will see a failure.
+    [[nodiscard]] bool observed() const { return !m_state->callbacks.empty(); }
 
     void setValue(Stored value = Stored{}) {
         if (m_state->done) return;
@@ -122,11 +124,21 @@ public:
     }
 
 private:
+    // Every callback runs even when one throws; the first exception is passed on afterwards,
+    // so that one faulty callback cannot keep the others from learning the result.
     void finish() {
         m_state->done = true;
         auto callbacks = std::move(m_state->callbacks);
         Future<T> f(m_state);
-        for (auto& cb : callbacks) cb(f);
+        std::exception_ptr thrown;
+        for (auto& cb : callbacks) {
+            try {
+                cb(f);
+            } catch (...) {
+                if (!thrown) thrown = std::current_exception();
+            }
+        }
+        if (thrown) std::rethrow_exception(thrown);
     }
 
     std::shared_ptr<State> m_state;

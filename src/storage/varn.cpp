@@ -36,9 +36,9 @@ bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries
 
 struct BoxBase::Op {
     enum class Type { Write, Task } type;
-    std::vector<Frame> frames;       // Write
-    Promise<void> promise;           // Write
-    std::function<void()> task;      // Task: compaction or closing
+    std::vector<Frame> frames;   // Write
+    Promise<void> promise;       // Write
+    std::function<void()> task;  // Task: compaction or closing
 };
 
 BoxBase::BoxBase(VarnImpl& store, std::string name, ValueType type, CompactionStrategy strategy,
@@ -55,7 +55,9 @@ BoxBase::BoxBase(VarnImpl& store, std::string name, ValueType type, CompactionSt
     m_lockPath = base + kLockFileExtension;
 }
 
-BoxBase::~BoxBase() { closeFiles(); }
+BoxBase::~BoxBase() {
+    closeFiles();
+}
 
 void BoxBase::checkOpen() const {
     if (!m_open) throw VarnError(kBoxClosed);
@@ -105,10 +107,10 @@ Future<std::int64_t> BoxBase::add(Value value) {
     checkOpen();
     const std::int64_t key = m_keystore.autoIncrement();
     Promise<std::int64_t> promise;
-    put(key, std::move(value)).then([promise, key](const Future<void>& f) mutable {
-        if (f.hasError()) promise.setError(f.error());
-        else promise.setValue(key);
-    });
+    put(key, std::move(value))
+        .then([self = shared_from_this(), promise, key](const Future<void>& f) mutable {
+            self->settle(promise, key, f.error());
+        });
     return promise.future();
 }
 
@@ -151,23 +153,57 @@ void BoxBase::schedule() {
 
 void BoxBase::drain() {
     // Completions may queue more work; it runs in this same pass, still in issue order.
+    // Nothing that escapes one task may keep the later ones from running.
     while (!m_queue.empty()) {
-        if (m_queue.front().type == Op::Type::Task) {
-            auto task = std::move(m_queue.front().task);
-            m_queue.pop_front();
-            task();
-        } else {
-            runWrites();
+        try {
+            if (m_queue.front().type == Op::Type::Task) {
+                auto task = std::move(m_queue.front().task);
+                m_queue.pop_front();
+                task();
+            } else {
+                runWrites();
+            }
+        } catch (...) {
+            m_store.reportCallbackFailure(m_name, std::current_exception());
         }
     }
     m_drainPosted = false;
+}
+
+std::exception_ptr BoxBase::append(const std::uint8_t* data, std::size_t size) {
+    const std::int64_t base = m_writeOffset;
+    try {
+        if (!m_writeRaf) throw IoError("The box file is not open.", 0);
+        if (m_tailDirty) {
+            m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+            m_tailDirty = false;
+        }
+        m_writeRaf->writeAt(static_cast<std::uint64_t>(base), data, size);
+        m_writeOffset += static_cast<std::int64_t>(size);
+        return nullptr;
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        // Take back whatever part of the bytes reached the file, so that frames whose
+        // changes were undone cannot come back at the next open.
+        m_tailDirty = true;
+        try {
+            if (m_writeRaf) {
+                m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+                m_tailDirty = false;
+            }
+        } catch (...) {
+        }
+        return error;
+    }
 }
 
 void BoxBase::runWrites() {
     struct Item {
         std::vector<Frame> frames;
         Promise<void> promise;
-        std::size_t begin;
+        std::size_t begin;  // bytes [begin, end) of the group buffer
+        std::size_t end;
+        std::int64_t fileOffset;  // where the item's first frame landed
         std::exception_ptr error;
     };
     std::vector<Item> items;
@@ -176,7 +212,7 @@ void BoxBase::runWrites() {
            m_writer.size() < kMaxGroupBytes) {
         Op op = std::move(m_queue.front());
         m_queue.pop_front();
-        Item item{std::move(op.frames), op.promise, m_writer.size(), nullptr};
+        Item item{std::move(op.frames), op.promise, m_writer.size(), 0, -1, nullptr};
         try {
             for (Frame& f : item.frames) m_writer.writeFrame(f);
         } catch (...) {
@@ -184,44 +220,42 @@ void BoxBase::runWrites() {
             m_writer.truncate(item.begin);
             item.error = std::current_exception();
         }
+        item.end = m_writer.size();
         items.push_back(std::move(item));
     }
 
-    std::exception_ptr appendError;
-    const std::int64_t base = m_writeOffset;
     if (m_writer.size() > 0) {
-        try {
-            if (!m_writeRaf) throw IoError("The box file is not open.", 0);
-            if (m_tailDirty) {
-                m_writeRaf->truncate(static_cast<std::uint64_t>(base));
-                m_tailDirty = false;
-            }
-            m_writeRaf->writeAt(static_cast<std::uint64_t>(base), m_writer.data(), m_writer.size());
-            m_writeOffset += static_cast<std::int64_t>(m_writer.size());
-        } catch (...) {
-            appendError = std::current_exception();
-            // Take back whatever part of the buffer reached the file, so that frames whose
-            // changes were undone cannot come back at the next open.
-            m_tailDirty = true;
-            try {
-                if (m_writeRaf) {
-                    m_writeRaf->truncate(static_cast<std::uint64_t>(base));
-                    m_tailDirty = false;
-                }
-            } catch (...) {
+        const std::int64_t base = m_writeOffset;
+        std::exception_ptr groupError = append(m_writer.data(), m_writer.size());
+        std::size_t encoded = 0;
+        for (const Item& item : items)
+            if (!item.error) ++encoded;
+        if (!groupError) {
+            for (Item& item : items)
+                if (!item.error) item.fileOffset = base + static_cast<std::int64_t>(item.begin);
+        } else if (encoded == 1) {
+            for (Item& item : items)
+                if (!item.error) item.error = groupError;
+        } else {
+            // One bad write must fail only itself: the writes of the group go again one at a
+            // time, in order, each landing right after the last one that succeeded.
+            for (Item& item : items) {
+                if (item.error) continue;
+                const std::int64_t at = m_writeOffset;
+                item.error = append(m_writer.data() + item.begin, item.end - item.begin);
+                if (!item.error) item.fileOffset = at;
             }
         }
     }
     if (m_writer.capacity() > 4 * kMaxGroupBytes) m_writer.releaseMemory();
 
     for (Item& item : items) {
-        std::exception_ptr error = item.error ? item.error : appendError;
-        if (error) {
+        if (item.error) {
             cancelOldest();
-            item.promise.setError(error);
+            settle(item.promise, item.error);
             continue;
         }
-        std::int64_t offset = base + static_cast<std::int64_t>(item.begin);
+        std::int64_t offset = item.fileOffset;
         for (std::size_t i = 0; i < item.frames.size(); ++i) {
             Frame& f = item.frames[i];
             if (!f.deleted) {
@@ -230,7 +264,8 @@ void BoxBase::runWrites() {
                 const bool replacedInChange =
                     std::any_of(item.frames.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                                 item.frames.end(), [&](const Frame& g) { return g.key == f.key; });
-                if (Frame* live = m_keystore.frames().get(f.key); live && live->offset == f.offset) {
+                if (Frame* live = m_keystore.frames().get(f.key);
+                    live && live->offset == f.offset) {
                     live->offset = offset;
                     live->length = f.length;
                 } else if (!replacedInChange) {
@@ -241,6 +276,30 @@ void BoxBase::runWrites() {
         }
         commitOldest();
         afterWrite(item.promise);
+    }
+}
+
+void BoxBase::settle(Promise<void>& promise, std::exception_ptr error) {
+    if (error && !promise.observed()) m_store.reportUnobserved(m_name, error);
+    try {
+        if (error)
+            promise.setError(error);
+        else
+            promise.setValue();
+    } catch (...) {
+        m_store.reportCallbackFailure(m_name, std::current_exception());
+    }
+}
+
+void BoxBase::settle(Promise<std::int64_t>& promise, std::int64_t key, std::exception_ptr error) {
+    if (error && !promise.observed()) m_store.reportUnobserved(m_name, error);
+    try {
+        if (error)
+            promise.setError(error);
+        else
+            promise.setValue(key);
+    } catch (...) {
+        m_store.reportCallbackFailure(m_name, std::current_exception());
     }
 }
 
@@ -269,14 +328,13 @@ void BoxBase::cancelOldest() {
 
 void BoxBase::afterWrite(Promise<void> promise) {
     // A box closed meanwhile is not compacted; its write has succeeded all the same.
-    if (!m_open || !m_strategy(static_cast<std::int64_t>(m_keystore.length()),
-                               m_keystore.deletedEntries())) {
-        promise.setValue();
+    if (!m_open ||
+        !m_strategy(static_cast<std::int64_t>(m_keystore.length()), m_keystore.deletedEntries())) {
+        settle(promise, nullptr);
         return;
     }
-    compact().then([promise](const Future<void>& f) mutable {
-        if (f.hasError()) promise.setError(f.error());
-        else promise.setValue();
+    compact().then([self = shared_from_this(), promise](const Future<void>& f) mutable {
+        self->settle(promise, f.error());
     });
 }
 
@@ -294,12 +352,12 @@ Future<void> BoxBase::compact() {
                   runCompaction();
               } catch (...) {
                   // The flag stays set: this box is not compacted again until reopened.
-                  promise.setError(std::current_exception());
+                  settle(promise, std::current_exception());
                   return;
               }
               m_compactionScheduled = false;
               m_keystore.resetDeletedEntries();
-              promise.setValue();
+              settle(promise, nullptr);
           }};
     m_queue.push_back(std::move(op));
     schedule();
@@ -350,10 +408,11 @@ void BoxBase::runCompaction() {
                     if (pos < inStart || pos >= inStart + inLength) {
                         inStart = pos;
                         inLength = m_readRaf->readAt(pos, in.data(), in.size());
-                        if (inLength == 0) throw VarnError("Could not compact box: Unexpected EOF.");
+                        if (inLength == 0)
+                            throw VarnError("Could not compact box: Unexpected EOF.");
                     }
-                    const std::size_t n =
-                        std::min<std::size_t>(left, static_cast<std::size_t>(inStart + inLength - pos));
+                    const std::size_t n = std::min<std::size_t>(
+                        left, static_cast<std::size_t>(inStart + inLength - pos));
                     buffer.insert(buffer.end(), in.data() + (pos - inStart),
                                   in.data() + (pos - inStart) + n);
                     pos += n;
@@ -426,7 +485,7 @@ Future<void> BoxBase::close() {
     Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
               closeFiles();
               m_store.forgetClosing(this);
-              promise.setValue();
+              settle(promise, nullptr);
           }};
     m_queue.push_back(std::move(op));
     schedule();
@@ -537,6 +596,46 @@ void VarnImpl::print(const std::string& line) const {
     }
 }
 
+void VarnImpl::setUnobservedFailureHandler(FailureHandler handler) {
+    m_failureHandler = std::move(handler);
+}
+
+namespace {
+std::string errorText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+void printError(const std::string& line) {
+    std::fputs(line.c_str(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+}  // namespace
+
+// Only the box name and the error text: values are the user's data and stay out of logs.
+void VarnImpl::reportUnobserved(const std::string& boxName, const std::exception_ptr& error) const {
+    printError("Varn: a change to box '" + boxName +
+               "' failed and nobody was waiting for it: " + errorText(error));
+    if (!m_failureHandler) return;
+    try {
+        m_failureHandler(boxName, error);
+    } catch (...) {
+        printError("Varn: the unobserved failure handler threw: " +
+                   errorText(std::current_exception()));
+    }
+}
+
+void VarnImpl::reportCallbackFailure(const std::string& boxName,
+                                     const std::exception_ptr& error) const {
+    printError("Varn: a completion callback of box '" + boxName + "' threw: " + errorText(error));
+}
+
 void VarnImpl::registerResolved(std::shared_ptr<const TypeAdapter> adapter, int tag) {
     m_adapters.push_back(ResolvedAdapter{std::move(adapter), tag});
 }
@@ -550,7 +649,8 @@ void VarnImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapter) {
             "you want to register MyTypeAdapter for MyType class you can call like this: "
             "registerAdapter<MyType>(MyTypeAdapter())");
     const int id = adapter->typeId();
-    if (id < 0 || id > kMaxTypeId) throw VarnError("TypeId " + std::to_string(id) + " not allowed.");
+    if (id < 0 || id > kMaxTypeId)
+        throw VarnError("TypeId " + std::to_string(id) + " not allowed.");
     if (findAdapterForTag(id + kCustomTagOffset))
         throw VarnError("There is already a TypeAdapter for typeId " + std::to_string(id) + ".");
     registerResolved(std::move(adapter), id + kCustomTagOffset);
@@ -602,8 +702,10 @@ Future<std::shared_ptr<BoxBase>> VarnImpl::openBox(std::string_view rawName, Val
         // Its lock is still held until its files are closed; open once they are.
         closing->m_closing.then([this, name, type, result](const Future<void>&) mutable {
             openBox(name, type).then([result](const Result& f) mutable {
-                if (f.hasError()) result.setError(f.error());
-                else result.setValue(f.get());
+                if (f.hasError())
+                    result.setError(f.error());
+                else
+                    result.setValue(f.get());
             });
         });
         return result.future();
@@ -681,8 +783,10 @@ Future<void> VarnImpl::close() {
         box->close().then([join](const Future<void>& f) {
             if (f.hasError() && !join->error) join->error = f.error();
             if (--join->left == 0) {
-                if (join->error) join->promise.setError(join->error);
-                else join->promise.setValue();
+                if (join->error)
+                    join->promise.setError(join->error);
+                else
+                    join->promise.setValue();
             }
         });
     }

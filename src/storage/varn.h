@@ -84,7 +84,9 @@ public:
                 ++m_it;
                 return *this;
             }
-            friend bool operator==(const Iterator& a, const Iterator& b) { return a.m_it == b.m_it; }
+            friend bool operator==(const Iterator& a, const Iterator& b) {
+                return a.m_it == b.m_it;
+            }
 
         private:
             IndexableSkipList::Iterator m_it;
@@ -133,6 +135,13 @@ private:
     void cancelOldest();
     void afterWrite(Promise<void> promise);
     void runCompaction();
+    // Appends bytes at the write offset; on failure cuts the file back (or marks the tail
+    // for cutting) and returns the error.
+    std::exception_ptr append(const std::uint8_t* data, std::size_t size);
+    // Completes a result of the write path: reports a failure nobody waits for, and
+    // contains a completion callback that throws, so that later writes still run.
+    void settle(Promise<void>& promise, std::exception_ptr error);
+    void settle(Promise<std::int64_t>& promise, std::int64_t key, std::exception_ptr error);
 
     VarnImpl& m_store;
     std::string m_name;
@@ -240,8 +249,10 @@ public:
     Future<Box<T>> openBox(std::string_view name) {
         Promise<Box<T>> promise;
         openBox(name, ValueType::of<T>()).then([promise](const auto& f) mutable {
-            if (f.hasError()) promise.setError(f.error());
-            else promise.setValue(Box<T>(f.get()));
+            if (f.hasError())
+                promise.setError(f.error());
+            else
+                promise.setValue(Box<T>(f.get()));
         });
         return promise.future();
     }
@@ -256,6 +267,12 @@ public:
     void setConsole(Console console) { m_console = std::move(console); }
     void print(const std::string& line) const;
 
+    // Called for every failed result of a box change that nobody observes (no then() was
+    // attached when the failure became known), after it is logged on standard error.
+    using FailureHandler =
+        std::function<void(const std::string& boxName, std::exception_ptr error)>;
+    void setUnobservedFailureHandler(FailureHandler handler);
+
     [[nodiscard]] const ResolvedAdapter* findAdapterForValue(const Object& record) const override;
     [[nodiscard]] const ResolvedAdapter* findAdapterForTag(int tag) const override;
 
@@ -269,6 +286,8 @@ private:
     void forgetClosing(const BoxBase* box);
     void finishOpening(const std::string& name, const std::shared_ptr<BoxBase>& box,
                        std::exception_ptr error);
+    void reportUnobserved(const std::string& boxName, const std::exception_ptr& error) const;
+    void reportCallbackFailure(const std::string& boxName, const std::exception_ptr& error) const;
 
     Executor& m_executor;
     std::shared_ptr<Env> m_env;
@@ -280,6 +299,7 @@ private:
     std::vector<std::shared_ptr<BoxBase>> m_closingBoxes;
     std::optional<std::string> m_home;
     Console m_console;
+    FailureHandler m_failureHandler;
 };
 
 // Box names are case-insensitive; files and maps use the lower-case form.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "errors.h"
@@ -45,6 +46,8 @@ struct FaultEnv::State {
         FsOp op;
         int countdown;  // fires when it reaches 0; -1: every call
         std::string suffix;
+        IoCondition condition;
+        std::function<bool(const FsCall&)> matches;  // set: fires whenever it is true
     };
     std::vector<Fault> faults;
     std::map<FsOp, int> calls;
@@ -58,30 +61,39 @@ struct FaultEnv::State {
                s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 
-    // Counts and observes the call; true when it must fail.
-    bool enter(const FsCall& call) {
+    // Counts and observes the call; the failure to raise, if it must fail.
+    std::optional<IoCondition> enter(const FsCall& call) {
         ++calls[call.op];
         if (observer) observer(call);
         for (auto it = faults.begin(); it != faults.end(); ++it) {
+            if (it->matches) {
+                if (it->matches(call)) return it->condition;
+                continue;
+            }
             if (it->op != call.op || !endsWith(call.path, it->suffix)) continue;
-            if (it->countdown < 0) return true;
+            const IoCondition condition = it->condition;
+            if (it->countdown < 0) return condition;
             if (--it->countdown == 0) {
                 faults.erase(it);
-                return true;
+                return condition;
             }
         }
-        return false;
+        return std::nullopt;
     }
 
-    [[noreturn]] void raise(const FsCall& call) {
+    [[noreturn]] void raise(const FsCall& call, IoCondition condition) {
+        const bool full = condition == IoCondition::NoSpace;
         lastInjected = std::string("Injected ") + fsOpName(call.op) + " failure, path = '" +
-                       call.path + "' (OS Error: Input/output error, errno = 5)";
+                       call.path + "' (OS Error: " +
+                       (full ? "No space left on device, errno = " + std::to_string(ENOSPC)
+                             : "Input/output error, errno = " + std::to_string(EIO)) +
+                       ")";
         ++injected;
-        throw IoError(lastInjected, EIO);
+        throw IoError(lastInjected, full ? ENOSPC : EIO, condition);
     }
 
     void check(const FsCall& call) {
-        if (enter(call)) raise(call);
+        if (auto condition = enter(call)) raise(call, *condition);
     }
 };
 
@@ -101,12 +113,13 @@ public:
         return m_base->readAt(offset, data, size);
     }
     void writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
-        const FsCall call{FsOp::Write, m_path, {}, offset, size};
-        if (m_state->enter(call)) {
+        FsCall call{FsOp::Write, m_path, {}, offset, size};
+        call.data = static_cast<const std::uint8_t*>(data);
+        if (auto condition = m_state->enter(call)) {
             const auto part = static_cast<std::size_t>(
                 std::floor(static_cast<double>(size) * m_state->partialShare));
             if (part > 0) m_base->writeAt(offset, data, part);
-            m_state->raise(call);
+            m_state->raise(call, *condition);
         }
         m_base->writeAt(offset, data, size);
     }
@@ -134,12 +147,16 @@ private:
 FaultEnv::FaultEnv(std::shared_ptr<Env> base)
     : m_base(std::move(base)), m_state(std::make_shared<State>()) {}
 
-void FaultEnv::failNth(FsOp op, int n, std::string pathSuffix) {
-    m_state->faults.push_back({op, n < 1 ? 1 : n, std::move(pathSuffix)});
+void FaultEnv::failNth(FsOp op, int n, std::string pathSuffix, IoCondition condition) {
+    m_state->faults.push_back({op, n < 1 ? 1 : n, std::move(pathSuffix), condition, nullptr});
 }
 
-void FaultEnv::failAlways(FsOp op, std::string pathSuffix) {
-    m_state->faults.push_back({op, -1, std::move(pathSuffix)});
+void FaultEnv::failAlways(FsOp op, std::string pathSuffix, IoCondition condition) {
+    m_state->faults.push_back({op, -1, std::move(pathSuffix), condition, nullptr});
+}
+
+void FaultEnv::failWhen(std::function<bool(const FsCall&)> matches, IoCondition condition) {
+    m_state->faults.push_back({FsOp::Write, -1, {}, condition, std::move(matches)});
 }
 
 void FaultEnv::clearFaults() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "env.h"
+#include "errors.h"
 
 namespace varn::faults {
 
@@ -42,8 +43,9 @@ struct FsCall {
     FsOp op;
     std::string path;
     std::string target;
-    std::uint64_t offset;  // Read, Write, Truncate (the new size)
-    std::size_t size;      // Read, Write
+    std::uint64_t offset;                // Read, Write, Truncate (the new size)
+    std::size_t size;                    // Read, Write
+    const std::uint8_t* data = nullptr;  // Write: the bytes to be written
 };
 
 class FaultEnv : public Env {
@@ -51,10 +53,17 @@ public:
     explicit FaultEnv(std::shared_ptr<Env> base = defaultEnv());
 
     // Makes the nth call of `op` from now on (1 = the next one) fail with an IoError, once.
-    // With `pathSuffix`, only calls on paths that end with it are counted.
-    void failNth(FsOp op, int n, std::string pathSuffix = {});
+    // With `pathSuffix`, only calls on paths that end with it are counted. `condition` picks
+    // the failure: Other is an I/O error (EIO), NoSpace a full device (ENOSPC).
+    void failNth(FsOp op, int n, std::string pathSuffix = {},
+                 IoCondition condition = IoCondition::Other);
     // Makes every call of `op` fail until the faults are cleared.
-    void failAlways(FsOp op, std::string pathSuffix = {});
+    void failAlways(FsOp op, std::string pathSuffix = {},
+                    IoCondition condition = IoCondition::Other);
+    // Makes every call for which `matches` is true fail until the faults are cleared (for
+    // example a write that carries particular bytes).
+    void failWhen(std::function<bool(const FsCall&)> matches,
+                  IoCondition condition = IoCondition::Other);
     void clearFaults();
     // How many faults are armed and have not fired yet.
     [[nodiscard]] std::size_t armedFaults() const;

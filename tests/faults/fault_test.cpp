@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -239,18 +243,20 @@ TEST_P(AppendFaultTest, FailedAppendIsUndoneInMemoryAndOnDisk) {
     const Bytes before = readBytes(boxPath());
     const std::int64_t offsetBefore = box->writeOffset();
     env->setPartialWriteShare(share);
-    env->failNth(FsOp::Write, 1);
+    // The device stays unwritable: a group's writes, retried one at a time, fail as well.
+    env->failAlways(FsOp::Write);
 
     auto results = c.issue(*box);
     s.executor.drain();
 
-    ASSERT_EQ(env->injectedCount(), 1) << "the fault did not fire";
+    ASSERT_GE(env->injectedCount(), 1) << "the fault did not fire";
     for (std::size_t i = 0; i < results.size(); ++i)
         EXPECT_EQ(ioErrorOf(results[i]), env->lastInjected()) << "write " << i;
     EXPECT_EQ(contentOf(*box), seed);
     EXPECT_TRUE(box->keystore().pendingTransactions().empty());
     EXPECT_EQ(box->writeOffset(), offsetBefore);
     EXPECT_EQ(readBytes(boxPath()), before);
+    env->clearFaults();
     expectUsableAndDurable(seed);
 }
 
@@ -364,14 +370,15 @@ TEST_F(WriteFaultTest, FailedAddDoesNotHandOutItsKeyAgain) {
 // undone change after it, and they would come back at the next open.
 TEST_F(WriteFaultTest, UndoneFramesStayDeadWhenCuttingBackFails) {
     env->setPartialWriteShare(1.0);
-    env->failNth(FsOp::Write, 1);
-    env->failNth(FsOp::Truncate, 1);
+    env->failAlways(FsOp::Write);
+    env->failAlways(FsOp::Truncate);
     auto a = box->put(5, "x");
     auto b = box->put(6, "y");
     s.executor.drain();
     ASSERT_TRUE(a.hasError());
     ASSERT_TRUE(b.hasError());
-    ASSERT_EQ(env->injectedCount(), 2);
+    ASSERT_GE(env->injectedCount(), 2);
+    env->clearFaults();
 
     // Exactly as long as the first undone frame, so the second one would follow it intact.
     waitFor(s.executor, box->put(7, "z"));
@@ -392,6 +399,183 @@ TEST_F(WriteFaultTest, UndoneFramesStayDeadWhenCuttingBackFailsBeforeClosing) {
     ASSERT_EQ(env->injectedCount(), 2);
     s.closeAll();
     EXPECT_EQ(reopenContent(dir.str(), kBox), seed);
+}
+
+// ---------------------------------------------------------------------------------------
+// A group of writes whose append fails is retried one write at a time
+
+const std::string kBad = "BAD!";  // a write carrying these bytes fails
+
+struct RetryWrite {
+    Key key;
+    std::optional<std::string> value;  // nullopt: delete
+};
+struct RetryCase {
+    const char* name;
+    std::vector<RetryWrite> writes;
+    std::map<std::string, std::optional<std::string>> changes;  // to the seed; nullopt: absent
+};
+void PrintTo(const RetryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class GroupRetryTest : public WriteFaultFixture,
+                       public ::testing::TestWithParam<std::tuple<RetryCase, double>> {};
+
+TEST_P(GroupRetryTest, OnlyTheFaultyWriteFails) {
+    const auto& [c, share] = GetParam();
+    env->setPartialWriteShare(share);
+    env->failWhen(
+        [](const FsCall& call) {
+            if (call.op != FsOp::Write || !call.data) return false;
+            const auto* end = call.data + call.size;
+            return std::search(call.data, end, kBad.begin(), kBad.end()) != end;
+        },
+        IoCondition::NoSpace);
+    const int writesBefore = env->calls(FsOp::Write);
+
+    std::vector<Future<void>> results;
+    for (const auto& w : c.writes)
+        results.push_back(w.value ? box->put(w.key, *w.value) : box->deleteKey(w.key));
+    s.executor.drain();
+
+    ASSERT_EQ(env->calls(FsOp::Write) - writesBefore, static_cast<int>(c.writes.size()) + 1)
+        << "not one grouped append and then one append per write";
+    for (std::size_t i = 0; i < c.writes.size(); ++i) {
+        const bool bad = c.writes[i].value && *c.writes[i].value == kBad;
+        EXPECT_EQ(results[i].hasError(), bad) << "write " << i;
+        if (!bad) continue;
+        try {
+            std::rethrow_exception(results[i].error());
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.condition(), IoCondition::NoSpace);
+            EXPECT_EQ(e.code(), ENOSPC);
+        } catch (...) {
+            ADD_FAILURE() << "write " << i << " failed with another error";
+        }
+    }
+    Content expected = seed;
+    for (const auto& [key, value] : c.changes) {
+        if (value)
+            expected[key] = "text \"" + *value + "\"";
+        else
+            expected.erase(key);
+    }
+    EXPECT_EQ(contentOf(*box), expected);
+    EXPECT_TRUE(box->keystore().pendingTransactions().empty());
+    env->clearFaults();
+    expectUsableAndDurable(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Appending, GroupRetryTest,
+    ::testing::Combine(
+        ::testing::Values(
+            RetryCase{"MiddleOfThree",
+                      {{2, "two"}, {3, kBad}, {4, "four"}},
+                      {{"i:2", "two"}, {"i:4", "four"}}},
+            RetryCase{"FirstOfThree",
+                      {{"b", kBad}, {2, "two"}, {4, "four"}},
+                      {{"i:2", "two"}, {"i:4", "four"}}},
+            // Two quick puts of one key, the first failing: the key holds the second value.
+            RetryCase{"NewKeyFirstOfTwoFails", {{5, kBad}, {5, "second"}}, {{"i:5", "second"}}},
+            RetryCase{"OldKeyFirstOfTwoFails", {{1, kBad}, {1, "second"}}, {{"i:1", "second"}}},
+            RetryCase{"OldKeySecondOfTwoFails", {{1, "first"}, {1, kBad}}, {{"i:1", "first"}}},
+            RetryCase{
+                "FailsThenDeleted", {{"a", kBad}, {"a", std::nullopt}}, {{"t:a", std::nullopt}}},
+            RetryCase{
+                "DeletedThenFails", {{"a", std::nullopt}, {"a", kBad}}, {{"t:a", std::nullopt}}}),
+        // How much of each failing append reached the file before it failed.
+        ::testing::Values(0.0, 0.5, 1.0)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_Written" +
+               std::to_string(static_cast<int>(std::get<1>(info.param) * 100));
+    });
+
+// ---------------------------------------------------------------------------------------
+// Completion callbacks and failures nobody waits for
+
+// A callback that throws, on a write that succeeds or fails, keeps neither the other
+// callbacks of that result nor any later write from running.
+class ThrowingCallbackTest : public WriteFaultFixture, public ::testing::TestWithParam<bool> {};
+
+TEST_P(ThrowingCallbackTest, StopsNothing) {
+    const bool failing = GetParam();
+    env->failWhen([](const FsCall& call) {
+        if (call.op != FsOp::Write || !call.data) return false;
+        const auto* end = call.data + call.size;
+        return std::search(call.data, end, kBad.begin(), kBad.end()) != end;
+    });
+    int othersRan = 0;
+    ::testing::internal::CaptureStderr();
+    auto first = box->put(2, failing ? kBad : "two");
+    first.then([](const Future<void>&) { throw std::runtime_error("callback broke"); });
+    first.then([&](const Future<void>&) { ++othersRan; });
+    auto second = box->put(3, "three");
+    second.then([&](const Future<void>&) { ++othersRan; });
+    s.executor.drain();
+    auto third = box->put(4, "four");
+    s.executor.drain();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(othersRan, 2);
+    EXPECT_NE(err.find("callback broke"), std::string::npos) << err;
+    EXPECT_NE(err.find(kBox), std::string::npos) << err;
+    ASSERT_TRUE(third.isReady()) << "the box stopped writing";
+    EXPECT_FALSE(third.hasError());
+    EXPECT_FALSE(second.hasError());
+    Content expected = seed;
+    if (!first.hasError()) expected["i:2"] = "text \"two\"";
+    expected["i:3"] = "text \"three\"";
+    expected["i:4"] = "text \"four\"";
+    EXPECT_EQ(first.hasError(), failing);
+    EXPECT_EQ(contentOf(*box), expected);
+    expectUsableAndDurable(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Completing, ThrowingCallbackTest, ::testing::Bool(), [](const auto& info) {
+    return std::string(info.param ? "FailedWrite" : "LandedWrite");
+});
+
+TEST_F(WriteFaultTest, UnobservedFailuresReachTheHandlerOnceWithoutValues) {
+    std::vector<std::pair<std::string, std::string>> seen;
+    s.store->setUnobservedFailureHandler([&](const std::string& name, std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            seen.emplace_back(name, x.what());
+        }
+    });
+    env->failAlways(FsOp::Write);
+    ::testing::internal::CaptureStderr();
+    auto unobserved = box->put(2, "secret one");
+    int observedCalls = 0;
+    auto observed = box->put(3, "secret two");
+    observed.then([&](const Future<void>& f) { observedCalls += f.hasError() ? 1 : 100; });
+    auto added = box->add("secret three");  // through add's own result, reported once
+    auto addedObserved = box->add("secret four");
+    addedObserved.then([&](const Future<std::int64_t>& f) { observedCalls += f.hasError(); });
+    s.executor.drain();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(unobserved.hasError());
+    EXPECT_TRUE(added.hasError());
+    EXPECT_EQ(observedCalls, 2);
+    const std::pair<std::string, std::string> expected{kBox, env->lastInjected()};
+    EXPECT_EQ(seen, (std::vector{expected, expected}));
+    EXPECT_NE(err.find(kBox), std::string::npos) << err;
+    EXPECT_NE(err.find(env->lastInjected()), std::string::npos) << err;
+    EXPECT_EQ(err.find("secret"), std::string::npos) << "a value reached the log: " << err;
+
+    // A handler is optional: without one the failure is only logged.
+    s.store->setUnobservedFailureHandler(nullptr);
+    ::testing::internal::CaptureStderr();
+    auto again = box->put(5, "secret five");
+    s.executor.drain();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(kBox), std::string::npos);
+    EXPECT_EQ(seen.size(), 2u);
+    env->clearFaults();
+    expectUsableAndDurable(seed);
 }
 
 // Writes far apart in size go to the file in separate appends, so the first can fail while
@@ -515,8 +699,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
-// Another process holding the box
+// Another process holding the box (forked here; Windows has its own in tests/windows)
 
+#ifndef _WIN32
 class LockHolderTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -611,6 +796,8 @@ TEST_F(LockHolderTest, OpenFailsWhileAnotherProcessHoldsTheBox) {
     auto box = s.open(kBox);
     EXPECT_EQ(contentOf(*box), (Content{{"t:holder", "int 2"}}));
 }
+
+#endif
 
 }  // namespace
 }  // namespace varn::faults

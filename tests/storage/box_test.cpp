@@ -641,7 +641,8 @@ TEST_F(BoxTest, FailedAppendIsUndoneAndTheNextWriteTakesItsPlace) {
     waitFor(ex, b->put("a", Value(1)));
     const auto offset = b->writeOffset();
 
-    env->failWrites = 1;
+    // The grouped append and each write on its own again.
+    env->failWrites = 3;
     env->partialBytes = 40;  // the first frame and part of the second reach the file
     auto first = b->put("b", Value(std::string(20, 'b')));
     auto second = b->put("a", Value(std::string(20, 'a')));

@@ -312,7 +312,7 @@ public:
             --m_env.failWrites;
             const std::size_t part = std::min(size, m_env.partialBytes);
             if (part) m_base->writeAt(offset, data, part);
-            throw IoError("Write failed (injected)", 28);
+            throw IoError("Write failed (injected)", 28, IoCondition::NoSpace);
         }
         m_base->writeAt(offset, data, size);
     }
