@@ -2,6 +2,9 @@
 
 #include <bit>
 #include <cstring>
+#include <new>
+
+#include "errors.h"
 
 namespace varn {
 
@@ -14,9 +17,12 @@ void utf16Units(std::string_view s, std::size_t i, std::uint32_t& first, std::ui
     };
     std::uint32_t c0 = b(0);
     std::uint32_t cp;
-    if (c0 < 0x80) cp = c0;
-    else if (c0 < 0xE0) cp = ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
-    else if (c0 < 0xF0) cp = ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    if (c0 < 0x80)
+        cp = c0;
+    else if (c0 < 0xE0)
+        cp = ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
+    else if (c0 < 0xF0)
+        cp = ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
     else
         cp = ((c0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
     if (cp >= 0x10000) {
@@ -69,21 +75,89 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
     return ca < cb ? -1 : 1;
 }
 
+Key::Key(std::string_view text) {
+    std::memset(m_bytes, 0, sizeof m_bytes);
+    if (text.size() <= kInlineBytes) {
+        m_bytes[0] = kShortText;
+        m_bytes[1] = static_cast<unsigned char>(text.size());
+        if (!text.empty()) std::memcpy(m_bytes + 2, text.data(), text.size());
+        return;
+    }
+    void* mem = ::operator new(sizeof(LongText) + text.size());
+    auto* t = new (mem) LongText{{1}, static_cast<std::uint32_t>(text.size())};
+    std::memcpy(const_cast<char*>(t->data()), text.data(), text.size());
+    m_bytes[0] = kLongText;
+    std::memcpy(m_bytes + 8, &t, sizeof t);
+}
+
+void Key::release() noexcept {
+    if (!isLong()) return;
+    LongText* t = longText();
+    if (t->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        t->~LongText();
+        ::operator delete(t);
+    }
+    setInt(0);
+}
+
+std::int64_t Key::asInt() const {
+    if (!isInt()) return toValue().asInt();  // throws the value's own TypeError
+    return intValue();
+}
+
+std::string_view Key::asText() const {
+    if (isInt()) (void)toValue().asText();  // throws the value's own TypeError
+    return textView();
+}
+
+Value Key::toValue() const {
+    if (isInt()) return Value(intValue());
+    return Value(textView());
+}
+
 int Key::compareKeys(const Key& a, const Key& b) noexcept {
     const bool ai = a.isInt();
     const bool bi = b.isInt();
     if (ai && bi) {
-        const auto x = a.m_value.asInt();
-        const auto y = b.m_value.asInt();
+        const auto x = a.intValue();
+        const auto y = b.intValue();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
     if (ai != bi) return ai ? -1 : 1;
-    return compareUtf16(a.m_value.asText(), b.m_value.asText());
+    return compareUtf16(a.textView(), b.textView());
+}
+
+std::uint64_t Key::hash() const noexcept {
+    // FNV-1a over the kind and the bytes, then a final mix.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&](const unsigned char* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    if (isInt()) {
+        std::uint64_t v = static_cast<std::uint64_t>(intValue());
+        h ^= v + 0x9E3779B97F4A7C15ull;
+    } else {
+        const std::string_view t = textView();
+        h ^= 1;
+        std::size_t i = 0;
+        for (; i + 8 <= t.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, t.data() + i, 8);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        mix(reinterpret_cast<const unsigned char*>(t.data()) + i, t.size() - i);
+        h ^= t.size();
+    }
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
 }
 
 std::string Key::toString() const {
-    if (isInt()) return std::to_string(asInt());
-    return std::string(asText());
+    if (isInt()) return std::to_string(intValue());
+    return std::string(textView());
 }
 
 }  // namespace varn

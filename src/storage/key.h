@@ -2,7 +2,11 @@
 // code unit, so the order matches on every platform the files travel to.
 #pragma once
 
+#include <atomic>
+#include <compare>
+#include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -10,32 +14,113 @@
 
 namespace varn {
 
+// A key holds a text of up to kInlineBytes UTF-8 bytes in itself, so that most keys cost no
+// allocation and an index compares them without following a pointer; longer texts share
+// one immutable heap block between copies.
 class Key {
 public:
-    Key() noexcept : m_value(std::int64_t{0}) {}
-    template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Key(I k) noexcept : m_value(static_cast<std::int64_t>(k)) {}
-    Key(std::string_view text) : m_value(text) {}
-    Key(const char* text) : m_value(std::string_view(text)) {}
-    Key(const std::string& text) : m_value(std::string_view(text)) {}
+    static constexpr std::size_t kInlineBytes = 22;
 
-    [[nodiscard]] bool isInt() const noexcept { return m_value.isInt(); }
-    [[nodiscard]] bool isText() const noexcept { return m_value.isText(); }
-    [[nodiscard]] std::int64_t asInt() const { return m_value.asInt(); }
-    [[nodiscard]] std::string_view asText() const { return m_value.asText(); }
-    [[nodiscard]] const Value& toValue() const noexcept { return m_value; }
+    Key() noexcept { setInt(0); }
+    template <std::integral I>
+    requires(!std::same_as<I, bool>) Key(I k)
+    noexcept { setInt(static_cast<std::int64_t>(k)); }
+    Key(std::string_view text);
+    Key(const char* text) : Key(std::string_view(text)) {}
+    Key(const std::string& text) : Key(std::string_view(text)) {}
+
+    Key(const Key& other) noexcept {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        if (isLong()) longText()->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Key(Key&& other) noexcept {
+        std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+        other.setInt(0);
+    }
+    Key& operator=(const Key& other) noexcept {
+        if (this != &other) {
+            Key copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    Key& operator=(Key&& other) noexcept {
+        if (this != &other) {
+            release();
+            std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
+            other.setInt(0);
+        }
+        return *this;
+    }
+    ~Key() { release(); }
+    void swap(Key& other) noexcept {
+        unsigned char t[sizeof m_bytes];
+        std::memcpy(t, m_bytes, sizeof t);
+        std::memcpy(m_bytes, other.m_bytes, sizeof t);
+        std::memcpy(other.m_bytes, t, sizeof t);
+    }
+
+    [[nodiscard]] bool isInt() const noexcept { return kind() == kIntKind; }
+    [[nodiscard]] bool isText() const noexcept { return kind() != kIntKind; }
+    // TypeError (errors.h) when the key is of the other kind.
+    [[nodiscard]] std::int64_t asInt() const;
+    [[nodiscard]] std::string_view asText() const;
+    // The key as a box value: an int or a text.
+    [[nodiscard]] Value toValue() const;
     [[nodiscard]] std::string toString() const;
 
-    friend bool operator==(const Key& a, const Key& b) { return compareKeys(a, b) == 0; }
-    friend bool operator<(const Key& a, const Key& b) { return compareKeys(a, b) < 0; }
+    friend bool operator==(const Key& a, const Key& b) noexcept {
+        // Inline keys are equal exactly when their bytes are (unused bytes are zero).
+        if (!a.isLong() && !b.isLong())
+            return std::memcmp(a.m_bytes, b.m_bytes, sizeof a.m_bytes) == 0;
+        return compareKeys(a, b) == 0;
+    }
+    friend bool operator<(const Key& a, const Key& b) noexcept { return compareKeys(a, b) < 0; }
 
     // defaultKeyComparator: negative, zero or positive.
     static int compareKeys(const Key& a, const Key& b) noexcept;
+    // A hash of the key, equal for equal keys.
+    [[nodiscard]] std::uint64_t hash() const noexcept;
 
 private:
-    Value m_value;
+    static constexpr unsigned char kIntKind = 0;
+    static constexpr unsigned char kShortText = 1;
+    static constexpr unsigned char kLongText = 2;
+    struct LongText {
+        std::atomic<std::uint32_t> refs;
+        std::uint32_t size;
+        [[nodiscard]] const char* data() const { return reinterpret_cast<const char*>(this + 1); }
+    };
+
+    [[nodiscard]] unsigned char kind() const noexcept { return m_bytes[0]; }
+    [[nodiscard]] bool isLong() const noexcept { return kind() == kLongText; }
+    [[nodiscard]] LongText* longText() const noexcept {
+        LongText* p;
+        std::memcpy(&p, m_bytes + 8, sizeof p);
+        return p;
+    }
+    [[nodiscard]] std::int64_t intValue() const noexcept {
+        std::int64_t v;
+        std::memcpy(&v, m_bytes + 8, sizeof v);
+        return v;
+    }
+    [[nodiscard]] std::string_view textView() const noexcept {
+        if (kind() == kShortText) return {reinterpret_cast<const char*>(m_bytes + 2), m_bytes[1]};
+        const LongText* t = longText();
+        return {t->data(), t->size};
+    }
+    void setInt(std::int64_t v) noexcept {
+        std::memset(m_bytes, 0, sizeof m_bytes);
+        std::memcpy(m_bytes + 8, &v, sizeof v);
+    }
+    void release() noexcept;
+
+    // [0] kind; int: value at [8, 16); short text: size at [1], bytes at [2, 24);
+    // long text: LongText* at [8, 16).
+    alignas(8) unsigned char m_bytes[24];
 };
+
+static_assert(sizeof(Key) == 24);
 
 // Lexicographic order by UTF-16 code unit of two UTF-8 texts.
 int compareUtf16(std::string_view a, std::string_view b) noexcept;

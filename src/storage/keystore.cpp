@@ -1,6 +1,7 @@
 #include "keystore.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "format.h"
 
@@ -82,8 +83,10 @@ void Keystore::cancelTransaction() {
     for (auto& [key, pre] : tx.preImages) {
         if (KeyTransaction* later = firstLaterTouching(key)) {
             // The later change owns the entry now; it restores this value if it fails too.
-            if (Frame* existing = later->preImage(key)) *existing = pre;
-            else later->preImages.emplace_back(key, pre);
+            if (Frame* existing = later->preImage(key))
+                *existing = pre;
+            else
+                later->preImages.emplace_back(key, pre);
         } else {
             Value value = pre.value;
             m_entries.insert(std::move(pre));
@@ -100,6 +103,149 @@ void Keystore::cancelTransaction() {
             if (m_entries.remove(key)) notify(key, Value(), true);
         }
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Replay
+
+namespace {
+
+// The UTF-16 order of UTF-8 texts is the byte order with the lead bytes of four-byte
+// sequences (surrogate pairs in UTF-16) moved between U+D7FF (0xED) and U+E000 (0xEE).
+constexpr unsigned char utf16OrderByte(unsigned char b) noexcept {
+    if (b < 0xEE) return b;
+    if (b >= 0xF0) return static_cast<unsigned char>(b - 2);  // F0..F4 -> EE..F2
+    return static_cast<unsigned char>(b + 5);                 // EE, EF -> F3, F4
+}
+
+}  // namespace
+
+struct Keystore::Replay::State {
+    static constexpr std::size_t kChunkBits = 12;
+    static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
+
+    // Every key seen, with its latest frame (a deletion frame when it was removed last).
+    std::vector<std::unique_ptr<Frame[]>> chunks;
+    std::size_t slots = 0;
+    // Open addressing over the slots: 0 is empty, else hash tag << 32 | (slot + 1).
+    std::vector<std::uint64_t> table;
+    std::size_t live = 0;
+    std::int64_t dead = 0;
+    std::int64_t counter = -1;
+
+    Frame& slot(std::size_t i) { return chunks[i >> kChunkBits][i & (kChunk - 1)]; }
+
+    void grow() {
+        std::vector<std::uint64_t> bigger(table.empty() ? 1024 : table.size() * 2, 0);
+        const std::size_t mask = bigger.size() - 1;
+        for (std::uint64_t e : table) {
+            if (!e) continue;
+            std::size_t pos = static_cast<std::size_t>(e >> 32) & mask;
+            while (bigger[pos]) pos = (pos + 1) & mask;
+            bigger[pos] = e;
+        }
+        table = std::move(bigger);
+    }
+};
+
+Keystore::Replay::Replay() : m_state(std::make_unique<State>()) {}
+Keystore::Replay::~Replay() = default;
+
+void Keystore::Replay::add(Frame&& frame) {
+    State& s = *m_state;
+    if (!frame.deleted && frame.key.isInt() && frame.key.asInt() > s.counter &&
+        frame.key.asInt() <= format::kMaxIntKey)
+        s.counter = frame.key.asInt();
+    if (2 * (s.slots + 1) > s.table.size()) s.grow();
+    const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
+    const std::size_t mask = s.table.size() - 1;
+    std::size_t pos = tag & mask;
+    while (const std::uint64_t e = s.table[pos]) {
+        if (static_cast<std::uint32_t>(e >> 32) == tag) {
+            Frame& existing = s.slot(static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1);
+            if (existing.key == frame.key) {
+                // Replacing or removing a live entry leaves one dead frame in the file.
+                if (!existing.deleted) {
+                    ++s.dead;
+                    --s.live;
+                }
+                if (!frame.deleted) ++s.live;
+                existing = std::move(frame);
+                if (existing.deleted) existing.value = Value();
+                return;
+            }
+        }
+        pos = (pos + 1) & mask;
+    }
+    if (frame.deleted) return;  // removing an absent key changes nothing
+    if ((s.slots >> State::kChunkBits) == s.chunks.size())
+        s.chunks.push_back(std::make_unique<Frame[]>(State::kChunk));
+    s.slot(s.slots) = std::move(frame);
+    s.table[pos] = std::uint64_t{tag} << 32 | (s.slots + 1);
+    ++s.slots;
+    ++s.live;
+}
+
+void Keystore::Replay::finish(Keystore& keystore) {
+    State& s = *m_state;
+    std::vector<std::uint64_t>().swap(s.table);
+
+    // Sort the live keys by an eight-byte prefix taken after what all texts share (at once
+    // in memory, no key to follow), and compare whole keys only where prefixes tie.
+    std::size_t shared = std::string_view::npos;
+    std::string_view firstText;
+    for (std::size_t i = 0; i < s.slots; ++i) {
+        const Frame& f = s.slot(i);
+        if (f.deleted || !f.key.isText()) continue;
+        const std::string_view t = f.key.asText();
+        if (shared == std::string_view::npos) {
+            firstText = t;
+            shared = t.size();
+            continue;
+        }
+        std::size_t n = std::min(shared, t.size());
+        std::size_t k = 0;
+        while (k < n && t[k] == firstText[k]) ++k;
+        shared = k;
+    }
+    if (shared == std::string_view::npos) shared = 0;
+
+    struct Record {
+        std::uint64_t prefix;
+        std::uint32_t slot;
+        std::uint32_t isText;
+    };
+    std::vector<Record> records;
+    records.reserve(s.live);
+    for (std::size_t i = 0; i < s.slots; ++i) {
+        const Frame& f = s.slot(i);
+        if (f.deleted) continue;
+        std::uint64_t prefix = 0;
+        if (f.key.isInt()) {
+            prefix = static_cast<std::uint64_t>(f.key.asInt()) ^ (std::uint64_t{1} << 63);
+        } else {
+            const std::string_view t = f.key.asText();
+            for (std::size_t k = 0; k < 8; ++k) {
+                const std::size_t at = shared + k;
+                const unsigned char b =
+                    at < t.size() ? utf16OrderByte(static_cast<unsigned char>(t[at])) : 0;
+                prefix = prefix << 8 | b;
+            }
+        }
+        records.push_back({prefix, static_cast<std::uint32_t>(i), f.key.isText() ? 1u : 0u});
+    }
+    std::sort(records.begin(), records.end(), [&s](const Record& a, const Record& b) {
+        if (a.isText != b.isText) return a.isText < b.isText;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
+    });
+
+    std::size_t next = 0;
+    keystore.m_entries.assignSorted(records.size(),
+                                    [&] { return std::move(s.slot(records[next++].slot)); });
+    keystore.m_deletedEntries = s.dead;
+    keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
+    m_state = std::make_unique<State>();
 }
 
 }  // namespace varn

@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "frame.h"
-#include "skip_list.h"
+#include "frame_index.h"
 
 namespace varn {
 
@@ -47,8 +48,8 @@ public:
     [[nodiscard]] bool containsKey(const Key& key) const { return get(key) != nullptr; }
     [[nodiscard]] Frame& frameAt(std::size_t position) const { return m_entries.at(position); }
     [[nodiscard]] std::size_t length() const { return m_entries.size(); }
-    [[nodiscard]] const IndexableSkipList& frames() const { return m_entries; }
-    [[nodiscard]] IndexableSkipList& frames() { return m_entries; }
+    [[nodiscard]] const FrameIndex& frames() const { return m_entries; }
+    [[nodiscard]] FrameIndex& frames() { return m_entries; }
 
     // Hands out the next integer key.
     std::int64_t autoIncrement() { return ++m_autoIncrement; }
@@ -67,6 +68,23 @@ public:
     [[nodiscard]] std::int64_t deletedEntries() const { return m_deletedEntries; }
     void resetDeletedEntries() { m_deletedEntries = 0; }
 
+    // Builds the index from a box file's frames, given in file order: the last frame of each
+    // key decides, and the index is built once, in key order, instead of frame by frame.
+    class Replay {
+    public:
+        Replay();
+        ~Replay();
+        Replay(const Replay&) = delete;
+        Replay& operator=(const Replay&) = delete;
+        void add(Frame&& frame);
+        // Replaces the keystore's entries by the result; the counters follow the frames.
+        void finish(Keystore& keystore);
+
+    private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
+
     void setListener(Listener listener) { m_listener = std::move(listener); }
     void close() {
         m_closed = true;
@@ -80,7 +98,7 @@ private:
     KeyTransaction* firstLaterTouching(const Key& key);
 
     Listener m_listener;
-    IndexableSkipList m_entries;
+    FrameIndex m_entries;
     std::deque<KeyTransaction> m_pending;
     std::int64_t m_deletedEntries = 0;
     std::int64_t m_autoIncrement = -1;

@@ -514,9 +514,10 @@ void BoxBase::openFiles() {
 
 void BoxBase::initialize() {
     const std::uint64_t size = m_readRaf->size();
-    ScanResult result = scanFrames(*m_readRaf, size, &m_store, [this](Frame&& frame) {
-        m_keystore.insert(std::move(frame), false);
-    });
+    Keystore::Replay replay;
+    ScanResult result = scanFrames(*m_readRaf, size, &m_store,
+                                   [&replay](Frame&& frame) { replay.add(std::move(frame)); });
+    replay.finish(m_keystore);
     if (result.damaged) {
         m_store.print("Recovering corrupted box.");
         m_writeRaf->truncate(result.goodEnd);

@@ -77,7 +77,7 @@ public:
             using value_type = Value;
             using difference_type = std::ptrdiff_t;
             Iterator() = default;
-            explicit Iterator(IndexableSkipList::Iterator it) : m_it(it) {}
+            explicit Iterator(FrameIndex::Iterator it) : m_it(it) {}
             const Value& operator*() const { return m_it->value; }
             const Value* operator->() const { return &m_it->value; }
             Iterator& operator++() {
@@ -89,14 +89,14 @@ public:
             }
 
         private:
-            IndexableSkipList::Iterator m_it;
+            FrameIndex::Iterator m_it;
         };
-        explicit ValueRange(const IndexableSkipList& list) : m_list(&list) {}
+        explicit ValueRange(const FrameIndex& list) : m_list(&list) {}
         [[nodiscard]] Iterator begin() const { return Iterator(m_list->begin()); }
         [[nodiscard]] Iterator end() const { return Iterator(); }
 
     private:
-        const IndexableSkipList* m_list;
+        const FrameIndex* m_list;
     };
     [[nodiscard]] ValueRange values() const;
     // A copy of every entry in key order; also works on a closed box.

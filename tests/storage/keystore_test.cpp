@@ -1,8 +1,10 @@
 // The in-memory index of a box: key order, the integer key counter, dead-frame counting,
 // pending changes and their undoing, and the skip list underneath.
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "test_support.h"
@@ -307,9 +309,9 @@ TEST_F(KeystoreTest, OneChangeWithSeveralFramesUndoesToTheFirstPreImage) {
     EXPECT_FALSE(ks.containsKey(2));
 }
 
-// ---- Skip list
+// ---- Index
 
-void expectConsistent(const IndexableSkipList& list, const std::vector<Key>& expected) {
+void expectConsistent(const FrameIndex& list, const std::vector<Key>& expected) {
     ASSERT_EQ(list.size(), expected.size());
     std::size_t i = 0;
     for (const Frame& f : list) {
@@ -321,11 +323,14 @@ void expectConsistent(const IndexableSkipList& list, const std::vector<Key>& exp
     for (std::size_t p = 0; p < expected.size(); ++p)
         ASSERT_EQ(list.at(p).key, expected[p]) << "position " << p;
     EXPECT_TRUE(isA<RangeError>(thrownBy([&] { (void)list.at(expected.size()); })));
-    EXPECT_LE(list.height(), IndexableSkipList::kMaxHeight);
-    EXPECT_GE(list.height(), 1);
+    EXPECT_LE(list.height(),
+              expected.size() < 2
+                  ? 1
+                  : 2 + static_cast<int>(std::log2(static_cast<double>(expected.size())) / 4));
+    EXPECT_GE(list.height(), expected.empty() ? 0 : 1);
 }
 
-TEST(SkipList, TenThousandRandomInsertsThenEveryOtherDeleted) {
+TEST(FrameIndex, TenThousandRandomInsertsThenEveryOtherDeleted) {
     std::vector<Key> keys;
     for (int i = 0; i < 9000; ++i) keys.emplace_back(i * 3);
     for (int i = 0; i < 1000; ++i) keys.emplace_back("t" + std::to_string(i));
@@ -360,9 +365,9 @@ TEST(SkipList, TenThousandRandomInsertsThenEveryOtherDeleted) {
     expectConsistent(ks.frames(), {1, 3, 5});
 }
 
-TEST(SkipList, RandomInsertsReplacementsAndRemovalsMatchAnOrderedMap) {
+TEST(FrameIndex, RandomInsertsReplacementsAndRemovalsMatchAnOrderedMap) {
     std::mt19937 rng(1234);
-    IndexableSkipList list;
+    FrameIndex list;
     std::map<std::int64_t, std::int64_t> reference;
     for (int step = 0; step < 20000; ++step) {
         const std::int64_t key = rng() % 3000;
@@ -390,6 +395,122 @@ TEST(SkipList, RandomInsertsReplacementsAndRemovalsMatchAnOrderedMap) {
             expectConsistent(list, keys);
         }
     }
+}
+
+// The index against a reference map: inserts, replacements and removals that grow the tree
+// to several levels and shrink it back to nothing, position and key lookups, a bulk build,
+// and walks that delete or insert entries around the one they stand on.
+TEST(FrameIndex, MatchesAReferenceMapUnderRandomChangesAndWalksThatChangeIt) {
+    std::mt19937 rng(777);
+    using Reference = std::map<Key, std::int64_t, ReferenceKeyLess>;
+    const std::vector<std::string> pieces = {
+        "a", "Z", "0", "\xc3\xa9", "\xee\x80\x80", "\xf0\x9f\x98\x80", "\xed\x9f\xbf"};
+    auto randomKey = [&]() -> Key {
+        if (rng() % 2) return Key(static_cast<std::int64_t>(rng() % 40000));
+        std::string s = "k";
+        // Up to about 40 bytes: short keys live in the key, long ones on the heap.
+        for (int n = static_cast<int>(rng() % 12); n > 0; --n) s += pieces[rng() % pieces.size()];
+        return Key(s);
+    };
+    FrameIndex index;
+    Reference reference;
+    std::int64_t stamp = 0;
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<Key> keys;
+        for (const auto& [k, v] : reference) keys.push_back(k);
+        expectConsistent(index, keys);
+        std::size_t p = 0;
+        for (const auto& [k, v] : reference) {
+            const Frame* f = index.get(k);
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(f->value, Value(v));
+            ASSERT_EQ(index.at(p++).value, Value(v));
+        }
+    };
+    auto change = [&](int removeOneIn) {
+        const Key key = randomKey();
+        if (rng() % removeOneIn == 0) {
+            auto removed = index.remove(key);
+            auto it = reference.find(key);
+            ASSERT_EQ(removed.has_value(), it != reference.end());
+            if (removed) {
+                ASSERT_EQ(removed->value, Value(it->second));
+                reference.erase(it);
+            }
+        } else {
+            ++stamp;
+            auto old = index.insert(Frame::put(key, Value(stamp)));
+            auto it = reference.find(key);
+            ASSERT_EQ(old.has_value(), it != reference.end());
+            if (old) {
+                ASSERT_EQ(old->value, Value(it->second));
+            }
+            reference[key] = stamp;
+        }
+        ASSERT_EQ(index.size(), reference.size());
+    };
+    // A walk that removes the entry it stands on, or inserts keys before and after it: it must
+    // visit exactly the keys that follow the last one it visited at each step.
+    auto walk = [&]() {
+        std::optional<Key> previous;
+        for (auto it = index.begin(); it != index.end(); ++it) {
+            auto expected = previous ? reference.upper_bound(*previous) : reference.begin();
+            ASSERT_NE(expected, reference.end());
+            ASSERT_EQ(it->key, expected->first);
+            previous = it->key;
+            switch (rng() % 4) {
+                case 0:
+                    ASSERT_TRUE(index.remove(it->key));
+                    reference.erase(*previous);
+                    break;
+                case 1: {
+                    const Key other = randomKey();
+                    index.insert(Frame::put(other, Value(++stamp)));
+                    reference[other] = stamp;
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+        EXPECT_EQ(previous ? reference.upper_bound(*previous) : reference.begin(), reference.end())
+            << "the walk stopped early";
+    };
+
+    for (int step = 0; step < 30000; ++step) ASSERT_NO_FATAL_FAILURE(change(5));
+    ASSERT_GE(index.height(), 3) << "the tree did not grow";
+    check("grown");
+    ASSERT_NO_FATAL_FAILURE(walk());
+    check("after a walk");
+    for (int step = 0; step < 20000; ++step) ASSERT_NO_FATAL_FAILURE(change(2));
+    check("mixed");
+
+    // The same content built in one pass, then changed further.
+    std::vector<std::pair<Key, std::int64_t>> sorted(reference.begin(), reference.end());
+    std::size_t next = 0;
+    index.assignSorted(sorted.size(), [&] {
+        const auto& [k, v] = sorted[next++];
+        return Frame::put(k, Value(v));
+    });
+    check("built in bulk");
+    for (int step = 0; step < 20000; ++step) ASSERT_NO_FATAL_FAILURE(change(3));
+    check("changed after the bulk build");
+    ASSERT_NO_FATAL_FAILURE(walk());
+
+    // Everything removed, in random order: every merge and the root's collapse.
+    std::vector<Key> all;
+    for (const auto& [k, v] : reference) all.push_back(k);
+    std::shuffle(all.begin(), all.end(), rng);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_TRUE(index.remove(all[i]));
+        reference.erase(all[i]);
+        if (i % 997 == 0) check("shrinking");
+    }
+    check("empty");
+    EXPECT_EQ(index.begin(), index.end());
+    index.insert(Frame::put("again", Value(1)));
+    EXPECT_EQ(index.at(0).key, Key("again"));
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// The ordered index of one box's live frames: an order-statistic B+-tree. Leaves hold the
+// frames themselves, in key order, a few dozen to a node, so that a lookup touches a handful
+// of cache lines instead of one allocation per entry; inner nodes keep how many entries
+// each child holds, so that the n-th entry and a key's position take O(log n) as well.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "frame.h"
+
+namespace varn {
+
+class FrameIndex {
+public:
+    static constexpr int kLeafCapacity = 32;
+    static constexpr int kInnerCapacity = 64;
+
+    struct Node;
+    struct Leaf;
+    struct Inner;
+
+    FrameIndex() = default;
+    ~FrameIndex();
+    FrameIndex(const FrameIndex&) = delete;
+    FrameIndex& operator=(const FrameIndex&) = delete;
+
+    [[nodiscard]] std::size_t size() const noexcept { return m_count; }
+    // Levels from the root to the leaves (0 when empty).
+    [[nodiscard]] int height() const noexcept;
+
+    // The live frame under `key`, or nullptr. Valid until the next insert or removal.
+    [[nodiscard]] Frame* get(const Key& key) const noexcept;
+    // The frame at `position` of the key order; RangeError outside 0..size-1.
+    [[nodiscard]] Frame& at(std::size_t position) const;
+    // Inserts or replaces; returns the replaced frame.
+    std::optional<Frame> insert(Frame frame);
+    // Removes `key`; returns the removed frame.
+    std::optional<Frame> remove(const Key& key);
+    void clear() noexcept;
+    // Replaces the whole content by `count` frames that `next` hands out in strictly
+    // increasing key order, building full nodes bottom-up (replay uses it).
+    void assignSorted(std::size_t count, const std::function<Frame()>& next);
+
+    // Walks the frames in key order. An iterator stays valid when entries are inserted or
+    // removed meanwhile, the one it stands on included: it then goes on with the first key
+    // after the one it stood on.
+    class Iterator {
+    public:
+        using value_type = Frame;
+        using difference_type = std::ptrdiff_t;
+        Iterator() = default;
+        Iterator(const Iterator& other);
+        Iterator& operator=(const Iterator& other);
+        ~Iterator();
+        Frame& operator*() const;
+        Frame* operator->() const { return &**this; }
+        Iterator& operator++();
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b);
+
+    private:
+        friend class FrameIndex;
+        Iterator(const FrameIndex* index, Leaf* leaf, int slot);
+        void attach(Leaf* leaf, int slot) const;
+        void link() const;
+        void unlink() const;
+        void resolve() const;
+
+        const FrameIndex* m_index = nullptr;
+        mutable Leaf* m_leaf = nullptr;  // nullptr: at the end, or detached
+        mutable int m_slot = 0;
+        mutable bool m_detached = false;  // the index changed: m_key is where it stood
+        mutable bool m_linked = false;    // in the index's list of attached iterators
+        mutable Key m_key;
+        mutable const Iterator* m_prevLinked = nullptr;
+        mutable const Iterator* m_nextLinked = nullptr;
+    };
+
+    [[nodiscard]] Iterator begin() const;
+    [[nodiscard]] Iterator end() const { return Iterator(); }
+
+private:
+    struct Step {
+        Inner* node;
+        int slot;
+    };
+    static constexpr int kMaxDepth = 16;
+
+    // Before entries move: every attached iterator remembers its key instead.
+    void detachIterators() const noexcept;
+    Leaf* descend(const Key& key, Step* path, int& depth) const noexcept;
+    void rebalance(Inner* parent, int slot);
+    // The first entry with a key not below (or, `strictly`, above) `key`.
+    void seek(const Key& key, bool strictly, Leaf*& leaf, int& slot) const noexcept;
+    static void destroy(Node* node) noexcept;
+
+    Node* m_root = nullptr;
+    Leaf* m_first = nullptr;
+    Leaf* m_last = nullptr;
+    std::size_t m_count = 0;
+    mutable const Iterator* m_iterators = nullptr;  // attached iterators
+};
+
+}  // namespace varn
