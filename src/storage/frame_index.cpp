@@ -15,28 +15,6 @@ constexpr int kLeafMinimum = FrameIndex::kLeafCapacity / 4;
 constexpr int kInnerMinimum = FrameIndex::kInnerCapacity / 4;
 }  // namespace
 
-struct FrameIndex::Node {
-    explicit Node(bool isLeaf) : leaf(isLeaf) {}
-    int count = 0;
-    bool leaf;
-};
-
-struct FrameIndex::Leaf : Node {
-    Leaf() : Node(true) {}
-    Leaf* prev = nullptr;
-    Leaf* next = nullptr;
-    Frame frames[kLeafCapacity];
-};
-
-// keys[i] (i >= 1) is not above any key under children[i] and above every key under
-// children[i - 1]; keys[0] is unused.
-struct FrameIndex::Inner : Node {
-    Inner() : Node(false) {}
-    Node* children[kInnerCapacity];
-    std::uint32_t counts[kInnerCapacity];  // entries under each child
-    Key keys[kInnerCapacity];
-};
-
 namespace {
 
 std::size_t countOf(const FrameIndex::Node* node);
@@ -402,28 +380,93 @@ void FrameIndex::assignSorted(std::size_t count, const std::function<Frame()>& n
     clear();
     if (count == 0) return;
     // Leaves as full as the count allows, the remainder spread so that none is short.
+    const std::size_t leafCount = (count + kLeafCapacity - 1) / kLeafCapacity;
+    std::vector<Leaf*> leaves;
+    leaves.reserve(leafCount);
+    for (std::size_t i = 0; i < leafCount; ++i) {
+        const std::size_t n = count / leafCount + (i < count % leafCount ? 1 : 0);
+        auto* leaf = new Leaf();
+        for (std::size_t k = 0; k < n; ++k) leaf->frames[k] = next();
+        leaf->count = static_cast<int>(n);
+        leaves.push_back(leaf);
+    }
+    buildAbove(leaves, count);
+}
+
+FrameIndex::Staging::~Staging() {
+    for (Leaf* leaf : m_leaves) delete leaf;
+}
+
+void FrameIndex::Staging::push(Frame&& frame) {
+    if (m_size == m_leaves.size() * kLeafCapacity) m_leaves.push_back(new Leaf());
+    (*this)[m_size++] = std::move(frame);
+}
+
+void FrameIndex::adopt(Staging& staging, std::vector<std::uint32_t> order) {
+    clear();
+    const std::size_t n = order.size();
+    const std::size_t total = staging.size();
+    // A permutation of every staged position: the wanted ones first, in key order.
+    {
+        std::vector<bool> wanted(total, false);
+        for (std::uint32_t p : order) wanted[p] = true;
+        order.reserve(total);
+        for (std::size_t p = 0; p < total; ++p)
+            if (!wanted[p]) order.push_back(static_cast<std::uint32_t>(p));
+    }
+    // Position k takes the frame at order[k], cycle by cycle, each frame moved once.
+    constexpr std::uint32_t kDone = UINT32_MAX;
+    for (std::size_t k = 0; k < total; ++k) {
+        if (order[k] == kDone) continue;
+        if (order[k] == k) {
+            order[k] = kDone;
+            continue;
+        }
+        Frame first = std::move(staging[k]);
+        std::size_t at = k;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = kDone;
+            if (from == k) {
+                staging[at] = std::move(first);
+                break;
+            }
+            staging[at] = std::move(staging[from]);
+            at = from;
+        }
+    }
+    std::vector<Leaf*> leaves = std::move(staging.m_leaves);
+    staging.m_leaves.clear();
+    staging.m_size = 0;
+    const std::size_t keep = (n + kLeafCapacity - 1) / kLeafCapacity;
+    for (std::size_t i = keep; i < leaves.size(); ++i) delete leaves[i];
+    leaves.resize(keep);
+    for (std::size_t i = 0; i < keep; ++i) {
+        Leaf* leaf = leaves[i];
+        leaf->count = static_cast<int>(i + 1 < keep ? kLeafCapacity : n - i * kLeafCapacity);
+        for (int k = leaf->count; k < kLeafCapacity; ++k) leaf->frames[k] = Frame{};
+    }
+    buildAbove(leaves, n);
+}
+
+void FrameIndex::buildAbove(std::vector<Leaf*>& leaves, std::size_t count) {
+    if (leaves.empty()) return;
     struct Built {
         Node* node;
         Key first;
     };
     std::vector<Built> level;
-    const std::size_t leaves = (count + kLeafCapacity - 1) / kLeafCapacity;
-    level.reserve(leaves);
+    level.reserve(leaves.size());
     Leaf* prev = nullptr;
-    for (std::size_t i = 0; i < leaves; ++i) {
-        const std::size_t n = count / leaves + (i < count % leaves ? 1 : 0);
-        auto* leaf = new Leaf();
-        for (std::size_t k = 0; k < n; ++k) leaf->frames[k] = next();
-        leaf->count = static_cast<int>(n);
+    for (Leaf* leaf : leaves) {
         leaf->prev = prev;
-        if (prev)
-            prev->next = leaf;
-        else
-            m_first = leaf;
+        leaf->next = nullptr;
+        if (prev) prev->next = leaf;
         prev = leaf;
         level.push_back({leaf, leaf->frames[0].key});
     }
-    m_last = prev;
+    m_first = leaves.front();
+    m_last = leaves.back();
     while (level.size() > 1) {
         std::vector<Built> up;
         const std::size_t parents = (level.size() + kInnerCapacity - 1) / kInnerCapacity;

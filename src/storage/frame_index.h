@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "frame.h"
 
@@ -17,9 +18,45 @@ public:
     static constexpr int kLeafCapacity = 32;
     static constexpr int kInnerCapacity = 64;
 
-    struct Node;
-    struct Leaf;
-    struct Inner;
+    struct Node {
+        explicit Node(bool isLeaf) : leaf(isLeaf) {}
+        int count = 0;
+        bool leaf;
+    };
+    struct Leaf : Node {
+        Leaf() : Node(true) {}
+        Leaf* prev = nullptr;
+        Leaf* next = nullptr;
+        Frame frames[kLeafCapacity];
+    };
+    // keys[i] (i >= 1) is not above any key under children[i] and above every key under
+    // children[i - 1]; keys[0] is unused.
+    struct Inner : Node {
+        Inner() : Node(false) {}
+        Node* children[kInnerCapacity];
+        std::uint32_t counts[kInnerCapacity];  // entries under each child
+        Key keys[kInnerCapacity];
+    };
+
+    // Frames gathered in any order, in leaf-sized blocks that become the index's leaves
+    // when adopted, so that a replay holds each frame in one place only.
+    class Staging {
+    public:
+        Staging() = default;
+        ~Staging();
+        Staging(const Staging&) = delete;
+        Staging& operator=(const Staging&) = delete;
+        [[nodiscard]] std::size_t size() const noexcept { return m_size; }
+        Frame& operator[](std::size_t i) noexcept {
+            return m_leaves[i / kLeafCapacity]->frames[i % kLeafCapacity];
+        }
+        void push(Frame&& frame);
+
+    private:
+        friend class FrameIndex;
+        std::vector<Leaf*> m_leaves;
+        std::size_t m_size = 0;
+    };
 
     FrameIndex() = default;
     ~FrameIndex();
@@ -42,6 +79,9 @@ public:
     // Replaces the whole content by `count` frames that `next` hands out in strictly
     // increasing key order, building full nodes bottom-up (replay uses it).
     void assignSorted(std::size_t count, const std::function<Frame()>& next);
+    // Replaces the whole content by the staged frames at `order` (distinct positions, in
+    // strictly increasing key order), moved in place; the other staged frames are dropped.
+    void adopt(Staging& staging, std::vector<std::uint32_t> order);
 
     // Walks the frames in key order. An iterator stays valid when entries are inserted or
     // removed meanwhile, the one it stands on included: it then goes on with the first key
@@ -99,6 +139,8 @@ private:
     // The first entry with a key not below (or, `strictly`, above) `key`.
     void seek(const Key& key, bool strictly, Leaf*& leaf, int& slot) const noexcept;
     static void destroy(Node* node) noexcept;
+    // Links the leaves (each with its count set) and builds the inner levels above them.
+    void buildAbove(std::vector<Leaf*>& leaves, std::size_t count);
 
     Node* m_root = nullptr;
     Leaf* m_first = nullptr;

@@ -121,22 +121,22 @@ constexpr unsigned char utf16OrderByte(unsigned char b) noexcept {
 }  // namespace
 
 struct Keystore::Replay::State {
-    static constexpr std::size_t kChunkBits = 12;
-    static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
-
     // Every key seen, with its latest frame (a deletion frame when it was removed last).
-    std::vector<std::unique_ptr<Frame[]>> chunks;
-    std::size_t slots = 0;
+    FrameIndex::Staging staged;
     // Open addressing over the slots: 0 is empty, else hash tag << 32 | (slot + 1).
     std::vector<std::uint64_t> table;
     std::size_t live = 0;
     std::int64_t dead = 0;
+    std::uint64_t fileBytes = 0;
+    std::uint64_t bytesSeen = 0;
     std::int64_t counter = -1;
 
-    Frame& slot(std::size_t i) { return chunks[i >> kChunkBits][i & (kChunk - 1)]; }
+    Frame& slot(std::size_t i) { return staged[i]; }
 
-    void grow() {
-        std::vector<std::uint64_t> bigger(table.empty() ? 1024 : table.size() * 2, 0);
+    void grow(std::size_t atLeast = 0) {
+        std::size_t size = table.empty() ? 1024 : table.size() * 2;
+        while (size < atLeast) size *= 2;
+        std::vector<std::uint64_t> bigger(size, 0);
         const std::size_t mask = bigger.size() - 1;
         for (std::uint64_t e : table) {
             if (!e) continue;
@@ -148,7 +148,9 @@ struct Keystore::Replay::State {
     }
 };
 
-Keystore::Replay::Replay() : m_state(std::make_unique<State>()) {}
+Keystore::Replay::Replay(std::uint64_t fileBytes) : m_state(std::make_unique<State>()) {
+    m_state->fileBytes = fileBytes;
+}
 Keystore::Replay::~Replay() = default;
 
 void Keystore::Replay::add(Frame&& frame) {
@@ -156,7 +158,16 @@ void Keystore::Replay::add(Frame&& frame) {
     if (!frame.deleted && frame.key.isInt() && frame.key.asInt() > s.counter &&
         frame.key.asInt() <= format::kMaxIntKey)
         s.counter = frame.key.asInt();
-    if (2 * (s.slots + 1) > s.table.size()) s.grow();
+    // Once the first frames show their size, the table is sized for the whole file at once:
+    // growing it step by step copies it and leaves freed blocks behind.
+    s.bytesSeen += frame.length;
+    if (s.staged.size() == 512 && s.fileBytes > s.bytesSeen) {
+        const double frames = static_cast<double>(s.fileBytes) * 512.0 /
+                              static_cast<double>(s.bytesSeen);
+        s.grow(static_cast<std::size_t>(frames / 0.7));
+    }
+    // At most 70 % full: tags make most probes end without touching a frame.
+    if (10 * (s.staged.size() + 1) > 7 * s.table.size()) s.grow();
     const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
     const std::size_t mask = s.table.size() - 1;
     std::size_t pos = tag & mask;
@@ -178,11 +189,8 @@ void Keystore::Replay::add(Frame&& frame) {
         pos = (pos + 1) & mask;
     }
     if (frame.deleted) return;  // removing an absent key changes nothing
-    if ((s.slots >> State::kChunkBits) == s.chunks.size())
-        s.chunks.push_back(std::make_unique<Frame[]>(State::kChunk));
-    s.slot(s.slots) = std::move(frame);
-    s.table[pos] = std::uint64_t{tag} << 32 | (s.slots + 1);
-    ++s.slots;
+    s.table[pos] = std::uint64_t{tag} << 32 | (s.staged.size() + 1);
+    s.staged.push(std::move(frame));
     ++s.live;
 }
 
@@ -194,7 +202,7 @@ void Keystore::Replay::finish(Keystore& keystore) {
     // in memory, no key to follow), and compare whole keys only where prefixes tie.
     std::size_t shared = std::string_view::npos;
     std::string_view firstText;
-    for (std::size_t i = 0; i < s.slots; ++i) {
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
         if (f.deleted || !f.key.isText()) continue;
         const std::string_view t = f.key.asText();
@@ -217,7 +225,7 @@ void Keystore::Replay::finish(Keystore& keystore) {
     };
     std::vector<Record> records;
     records.reserve(s.live);
-    for (std::size_t i = 0; i < s.slots; ++i) {
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
         if (f.deleted) continue;
         std::uint64_t prefix = 0;
@@ -240,9 +248,11 @@ void Keystore::Replay::finish(Keystore& keystore) {
         return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
     });
 
-    std::size_t next = 0;
-    keystore.m_entries.assignSorted(records.size(),
-                                    [&] { return std::move(s.slot(records[next++].slot)); });
+    std::vector<std::uint32_t> order;
+    order.reserve(s.staged.size());
+    for (const Record& r : records) order.push_back(r.slot);
+    std::vector<Record>().swap(records);
+    keystore.m_entries.adopt(s.staged, std::move(order));
     keystore.m_deletedEntries = s.dead;
     keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
     m_state = std::make_unique<State>();

@@ -72,7 +72,8 @@ public:
     // key decides, and the index is built once, in key order, instead of frame by frame.
     class Replay {
     public:
-        Replay();
+        // `fileBytes`: the size of the file replayed, to size the work tables once.
+        explicit Replay(std::uint64_t fileBytes = 0);
         ~Replay();
         Replay(const Replay&) = delete;
         Replay& operator=(const Replay&) = delete;

@@ -514,7 +514,7 @@ void BoxBase::openFiles() {
 
 void BoxBase::initialize() {
     const std::uint64_t size = m_readRaf->size();
-    Keystore::Replay replay;
+    Keystore::Replay replay(size);
     ScanResult result = scanFrames(*m_readRaf, size, &m_store,
                                    [&replay](Frame&& frame) { replay.add(std::move(frame)); });
     replay.finish(m_keystore);
