@@ -8,6 +8,7 @@
 
 #include "errors.h"
 #include "key.h"
+#include "little_endian.h"
 #include "value.h"
 
 namespace varn {
@@ -16,8 +17,7 @@ class TypeRegistry;
 
 class BinaryReader {
 public:
-    BinaryReader(const std::uint8_t* data, std::size_t size,
-                 const TypeRegistry* registry = nullptr)
+    BinaryReader(const std::uint8_t* data, std::size_t size, const TypeRegistry* registry = nullptr)
         : m_data(data), m_size(size), m_registry(registry) {}
 
     [[nodiscard]] std::size_t remaining() const { return m_size - m_pos; }
@@ -29,18 +29,14 @@ public:
     }
     std::uint32_t readUint32() {
         need(4);
-        const std::uint8_t* p = m_data + m_pos;
+        const std::uint32_t v = le::load32(m_data + m_pos);
         m_pos += 4;
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-               std::uint32_t(p[3]) << 24;
+        return v;
     }
     double readDouble() {
         need(8);
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = (bits << 8) | m_data[m_pos + i];
+        const double v = le::loadDouble(m_data + m_pos);
         m_pos += 8;
-        double v;
-        std::memcpy(&v, &bits, 8);
         return v;
     }
     // A binary64 truncated toward zero.

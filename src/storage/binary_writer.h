@@ -9,6 +9,7 @@
 
 #include "format.h"
 #include "key.h"
+#include "little_endian.h"
 #include "value.h"
 
 namespace varn {
@@ -33,9 +34,7 @@ public:
     }
     void writeDouble(double v) {
         reserve(8);
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int i = 0; i < 8; ++i) m_data[m_size + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        le::storeDouble(m_data.get() + m_size, v);
         m_size += 8;
     }
     // Integers travel as the nearest binary64.
@@ -77,12 +76,7 @@ private:
         if (m_capacity - m_size < more) grow(more);
     }
     void grow(std::size_t more);
-    void putUint32(std::size_t at, std::uint32_t v) {
-        m_data[at] = static_cast<std::uint8_t>(v);
-        m_data[at + 1] = static_cast<std::uint8_t>(v >> 8);
-        m_data[at + 2] = static_cast<std::uint8_t>(v >> 16);
-        m_data[at + 3] = static_cast<std::uint8_t>(v >> 24);
-    }
+    void putUint32(std::size_t at, std::uint32_t v) { le::store32(m_data.get() + at, v); }
     void writeCount(std::size_t count);
 
     const TypeRegistry* m_registry;

@@ -8,6 +8,7 @@
 #include "crc32.h"
 #include "errors.h"
 #include "format.h"
+#include "little_endian.h"
 
 namespace varn {
 
@@ -15,17 +16,13 @@ using namespace format;
 
 namespace {
 
-inline std::uint32_t load32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-
 // A forward-only window over the file, so that replay memory stays bounded by the largest
 // frame rather than the file.
 class Window {
 public:
     Window(File& file, std::uint64_t fileSize)
-        : m_file(file), m_fileSize(fileSize),
+        : m_file(file),
+          m_fileSize(fileSize),
           m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kReplayChunkSize))) {}
 
     // Bytes [offset, offset + n) in memory; the caller has checked they lie in the file.
@@ -39,8 +36,8 @@ public:
         }
         if (m_buffer.size() < n) m_buffer.resize(n);
         m_start = offset;
-        const std::uint64_t want = std::min<std::uint64_t>(m_buffer.size() - keep,
-                                                           m_fileSize - (offset + keep));
+        const std::uint64_t want =
+            std::min<std::uint64_t>(m_buffer.size() - keep, m_fileSize - (offset + keep));
         const std::size_t got =
             m_file.readAt(offset + keep, m_buffer.data() + keep, static_cast<std::size_t>(want));
         m_length = keep + got;
@@ -72,18 +69,20 @@ ScanResult scanFrames(File& file, std::uint64_t fileSize, const TypeRegistry* re
     while (offset < fileSize) {
         const std::uint64_t left = fileSize - offset;
         if (left < kLengthSize) return bad("fewer than 4 bytes left for the frame length");
-        const std::uint32_t length = load32(window.ensure(offset, kLengthSize));
+        const std::uint32_t length = le::load32(window.ensure(offset, kLengthSize));
         if (length < kMinFrameLength) return bad("frame length below 8");
         if (left < length) return bad("frame runs past the end of the file");
         const std::uint8_t* p = window.ensure(offset, length);
-        if (crc32(p, length - kCrcSize) != load32(p + length - kCrcSize))
+        if (crc32(p, length - kCrcSize) != le::load32(p + length - kCrcSize))
             return bad("CRC mismatch");
 
         BinaryReader reader(p + kLengthSize, length - kLengthSize - kCrcSize, registry);
         Frame frame;
         frame.key = reader.readKey();
-        if (reader.remaining() > 0) frame.value = reader.readValue();
-        else frame.deleted = true;
+        if (reader.remaining() > 0)
+            frame.value = reader.readValue();
+        else
+            frame.deleted = true;
         frame.length = length;
         frame.offset = static_cast<std::int64_t>(offset);
         apply(std::move(frame));
