@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace varn {
 
@@ -50,6 +51,57 @@ public:
     // Creates or empties the file, opens it and takes an exclusive, non-blocking lock on all
     // of it; fails at once if another process holds it.
     virtual std::unique_ptr<FileLock> lockFile(const std::string& path) = 0;
+};
+
+// An Env that passes every call to another one: the base of environments that change a few
+// calls (tests that inject faults or watch the calls) and leave the rest as they are.
+class EnvWrapper : public Env {
+public:
+    explicit EnvWrapper(std::shared_ptr<Env> target) : m_target(std::move(target)) {}
+    [[nodiscard]] Env& target() const { return *m_target; }
+
+    [[nodiscard]] char separator() const override { return m_target->separator(); }
+    [[nodiscard]] bool fileExists(const std::string& path) override {
+        return m_target->fileExists(path);
+    }
+    void createDirectories(const std::string& path) override { m_target->createDirectories(path); }
+    std::unique_ptr<File> openFile(const std::string& path, OpenMode mode) override {
+        return m_target->openFile(path, mode);
+    }
+    void renameFile(const std::string& from, const std::string& to) override {
+        m_target->renameFile(from, to);
+    }
+    void deleteFile(const std::string& path) override { m_target->deleteFile(path); }
+    void syncDirectory(const std::string& directory) override {
+        m_target->syncDirectory(directory);
+    }
+    std::unique_ptr<FileLock> lockFile(const std::string& path) override {
+        return m_target->lockFile(path);
+    }
+
+private:
+    std::shared_ptr<Env> m_target;
+};
+
+// A File that passes every call to another one, for the same purpose.
+class FileWrapper : public File {
+public:
+    explicit FileWrapper(std::unique_ptr<File> target) : m_target(std::move(target)) {}
+    [[nodiscard]] File& target() const { return *m_target; }
+
+    [[nodiscard]] std::uint64_t size() override { return m_target->size(); }
+    std::size_t readAt(std::uint64_t offset, void* data, std::size_t size) override {
+        return m_target->readAt(offset, data, size);
+    }
+    void writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        m_target->writeAt(offset, data, size);
+    }
+    void truncate(std::uint64_t size) override { m_target->truncate(size); }
+    void sync() override { m_target->sync(); }
+    void close() override { m_target->close(); }
+
+private:
+    std::unique_ptr<File> m_target;
 };
 
 // The platform's file system.

@@ -1,5 +1,6 @@
 #include "fault_env.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <optional>
@@ -53,6 +54,8 @@ struct FaultEnv::State {
     std::map<FsOp, int> calls;
     Observer observer;
     double partialShare = 0;
+    std::optional<std::size_t> partialBytes;
+    bool flushing = true;
     std::string lastInjected;
     int injected = 0;
 
@@ -61,24 +64,33 @@ struct FaultEnv::State {
                s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
     }
 
-    // Counts and observes the call; the failure to raise, if it must fail.
+    // Counts and observes the call; the failure to raise, if it must fail. Every armed
+    // fault that matches counts the call, so that several can wait for different calls.
     std::optional<IoCondition> enter(const FsCall& call) {
         ++calls[call.op];
         if (observer) observer(call);
-        for (auto it = faults.begin(); it != faults.end(); ++it) {
+        std::optional<IoCondition> fire;
+        for (auto it = faults.begin(); it != faults.end();) {
             if (it->matches) {
-                if (it->matches(call)) return it->condition;
+                if (!fire && it->matches(call)) fire = it->condition;
+                ++it;
                 continue;
             }
-            if (it->op != call.op || !endsWith(call.path, it->suffix)) continue;
-            const IoCondition condition = it->condition;
-            if (it->countdown < 0) return condition;
-            if (--it->countdown == 0) {
-                faults.erase(it);
-                return condition;
+            if (it->op != call.op || !endsWith(call.path, it->suffix)) {
+                ++it;
+                continue;
+            }
+            if (it->countdown < 0) {
+                if (!fire) fire = it->condition;
+                ++it;
+            } else if (--it->countdown == 0) {
+                if (!fire) fire = it->condition;
+                it = faults.erase(it);
+            } else {
+                ++it;
             }
         }
-        return std::nullopt;
+        return fire;
     }
 
     [[noreturn]] void raise(const FsCall& call, IoCondition condition) {
@@ -99,45 +111,46 @@ struct FaultEnv::State {
 
 namespace {
 
-class FaultFile final : public File {
+class FaultFile final : public FileWrapper {
 public:
     FaultFile(std::unique_ptr<File> base, std::string path, std::shared_ptr<FaultEnv::State> state)
-        : m_base(std::move(base)), m_path(std::move(path)), m_state(std::move(state)) {}
+        : FileWrapper(std::move(base)), m_path(std::move(path)), m_state(std::move(state)) {}
 
     std::uint64_t size() override {
         m_state->check({FsOp::Size, m_path});
-        return m_base->size();
+        return FileWrapper::size();
     }
     std::size_t readAt(std::uint64_t offset, void* data, std::size_t size) override {
         m_state->check({FsOp::Read, m_path, {}, offset, size});
-        return m_base->readAt(offset, data, size);
+        return FileWrapper::readAt(offset, data, size);
     }
     void writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
         FsCall call{FsOp::Write, m_path, {}, offset, size};
         call.data = static_cast<const std::uint8_t*>(data);
         if (auto condition = m_state->enter(call)) {
-            const auto part = static_cast<std::size_t>(
-                std::floor(static_cast<double>(size) * m_state->partialShare));
-            if (part > 0) m_base->writeAt(offset, data, part);
+            const std::size_t part = m_state->partialBytes
+                                         ? std::min(size, *m_state->partialBytes)
+                                         : static_cast<std::size_t>(std::floor(
+                                               static_cast<double>(size) * m_state->partialShare));
+            if (part > 0) FileWrapper::writeAt(offset, data, part);
             m_state->raise(call, *condition);
         }
-        m_base->writeAt(offset, data, size);
+        FileWrapper::writeAt(offset, data, size);
     }
     void truncate(std::uint64_t size) override {
         m_state->check({FsOp::Truncate, m_path, {}, size});
-        m_base->truncate(size);
+        FileWrapper::truncate(size);
     }
     void sync() override {
         m_state->check({FsOp::Sync, m_path});
-        m_base->sync();
+        if (m_state->flushing) FileWrapper::sync();
     }
     void close() override {
         m_state->check({FsOp::Close, m_path});
-        m_base->close();
+        FileWrapper::close();
     }
 
 private:
-    std::unique_ptr<File> m_base;
     std::string m_path;
     std::shared_ptr<FaultEnv::State> m_state;
 };
@@ -145,7 +158,19 @@ private:
 }  // namespace
 
 FaultEnv::FaultEnv(std::shared_ptr<Env> base)
-    : m_base(std::move(base)), m_state(std::make_shared<State>()) {}
+    : EnvWrapper(std::move(base)), m_state(std::make_shared<State>()) {}
+
+void FaultEnv::failNext(FsOp op, int count, std::string pathSuffix, IoCondition condition) {
+    for (int n = 1; n <= count; ++n) failNth(op, n, pathSuffix, condition);
+}
+
+void FaultEnv::setPartialWriteBytes(std::size_t bytes) {
+    m_state->partialBytes = bytes;
+}
+
+void FaultEnv::setFlushing(bool on) {
+    m_state->flushing = on;
+}
 
 void FaultEnv::failNth(FsOp op, int n, std::string pathSuffix, IoCondition condition) {
     m_state->faults.push_back({op, n < 1 ? 1 : n, std::move(pathSuffix), condition, nullptr});
@@ -169,6 +194,7 @@ std::size_t FaultEnv::armedFaults() const {
 
 void FaultEnv::setPartialWriteShare(double share) {
     m_state->partialShare = share;
+    m_state->partialBytes.reset();
 }
 
 void FaultEnv::setObserver(Observer observer) {
@@ -188,43 +214,39 @@ int FaultEnv::injectedCount() const {
     return m_state->injected;
 }
 
-char FaultEnv::separator() const {
-    return m_base->separator();
-}
-
 bool FaultEnv::fileExists(const std::string& path) {
     m_state->check({FsOp::Exists, path});
-    return m_base->fileExists(path);
+    return EnvWrapper::fileExists(path);
 }
 
 void FaultEnv::createDirectories(const std::string& path) {
     m_state->check({FsOp::CreateDirectories, path});
-    m_base->createDirectories(path);
+    EnvWrapper::createDirectories(path);
 }
 
 std::unique_ptr<File> FaultEnv::openFile(const std::string& path, OpenMode mode) {
     m_state->check({FsOp::Open, path});
-    return std::make_unique<FaultFile>(m_base->openFile(path, mode), path, m_state);
+    return std::make_unique<FaultFile>(EnvWrapper::openFile(path, mode), path, m_state);
 }
 
 void FaultEnv::renameFile(const std::string& from, const std::string& to) {
     m_state->check({FsOp::Rename, from, to});
-    m_base->renameFile(from, to);
+    EnvWrapper::renameFile(from, to);
 }
 
 void FaultEnv::deleteFile(const std::string& path) {
     m_state->check({FsOp::Delete, path});
-    m_base->deleteFile(path);
+    EnvWrapper::deleteFile(path);
 }
 
 void FaultEnv::syncDirectory(const std::string& directory) {
     m_state->check({FsOp::SyncDirectory, directory});
-    m_base->syncDirectory(directory);
+    if (m_state->flushing) EnvWrapper::syncDirectory(directory);
 }
 
 std::unique_ptr<FileLock> FaultEnv::lockFile(const std::string& path) {
     m_state->check({FsOp::Lock, path});
-    return m_base->lockFile(path);
+    return EnvWrapper::lockFile(path);
 }
 
 }  // namespace varn::faults

@@ -1,5 +1,6 @@
 // An Env that passes every call to another Env and can make chosen calls fail, or watch
 // them: the tool for testing how the box store behaves when the file system lets it down.
+// The store's own tests and the crash tests use it as well.
 #pragma once
 
 #include <functional>
@@ -48,7 +49,7 @@ struct FsCall {
     const std::uint8_t* data = nullptr;  // Write: the bytes to be written
 };
 
-class FaultEnv : public Env {
+class FaultEnv : public EnvWrapper {
 public:
     explicit FaultEnv(std::shared_ptr<Env> base = defaultEnv());
 
@@ -57,6 +58,9 @@ public:
     // the failure: Other is an I/O error (EIO), NoSpace a full device (ENOSPC).
     void failNth(FsOp op, int n, std::string pathSuffix = {},
                  IoCondition condition = IoCondition::Other);
+    // Makes the next `count` calls of `op` fail.
+    void failNext(FsOp op, int count, std::string pathSuffix = {},
+                  IoCondition condition = IoCondition::Other);
     // Makes every call of `op` fail until the faults are cleared.
     void failAlways(FsOp op, std::string pathSuffix = {},
                     IoCondition condition = IoCondition::Other);
@@ -71,6 +75,11 @@ public:
     // A failing write first writes this share (0 to 1) of its bytes, as a full device or a
     // torn write would.
     void setPartialWriteShare(double share);
+    // The same as a byte count (at most the whole write); replaces the share.
+    void setPartialWriteBytes(std::size_t bytes);
+    // Off: File::sync and syncDirectory do nothing, for tests that open, compact and close
+    // many times and do not check what reaches the device.
+    void setFlushing(bool on);
 
     // Called before every call, faulty or not. It may throw to stop the call.
     using Observer = std::function<void(const FsCall&)>;
@@ -83,7 +92,6 @@ public:
     [[nodiscard]] int injectedCount() const;
 
     // Env
-    [[nodiscard]] char separator() const override;
     [[nodiscard]] bool fileExists(const std::string& path) override;
     void createDirectories(const std::string& path) override;
     std::unique_ptr<File> openFile(const std::string& path, OpenMode mode) override;
@@ -96,7 +104,6 @@ public:
     struct State;
 
 private:
-    std::shared_ptr<Env> m_base;
     std::shared_ptr<State> m_state;
 };
 

@@ -533,7 +533,7 @@ TEST_F(BoxTest, TypedBoxStoresAndChecksItsRecords) {
 }
 
 TEST_F(BoxTest, TwoQuickOpensShareOneOpening) {
-    auto env = std::make_shared<FaultyEnv>();
+    auto env = std::make_shared<FaultEnv>();
     auto other = makeStore(env);
     auto first = other->openBox("quick");
     auto second = other->openBox("QUICK");
@@ -541,7 +541,7 @@ TEST_F(BoxTest, TwoQuickOpensShareOneOpening) {
     ex.drain();
     ASSERT_TRUE(first.isReady() && second.isReady());
     EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(env->lockCount, 1);
+    EXPECT_EQ(env->calls(FsOp::Lock), 1);
     auto third = other->openBox("quick");
     EXPECT_TRUE(third.isReady()) << "an open box is returned at once";
     EXPECT_EQ(third.get(), first.get());
@@ -635,15 +635,15 @@ TEST_F(BoxTest, RegisteringForTheUniversalTypeWarnsAndGoesOn) {
 // ---- A failing file system
 
 TEST_F(BoxTest, FailedAppendIsUndoneAndTheNextWriteTakesItsPlace) {
-    auto env = std::make_shared<FaultyEnv>();
+    auto env = std::make_shared<FaultEnv>();
     auto other = makeStore(env);
     auto b = waitFor(ex, other->openBox("faulty"));
     waitFor(ex, b->put("a", Value(1)));
     const auto offset = b->writeOffset();
 
     // The grouped append and each write on its own again.
-    env->failWrites = 3;
-    env->partialBytes = 40;  // the first frame and part of the second reach the file
+    env->failNext(FsOp::Write, 3, "", IoCondition::NoSpace);
+    env->setPartialWriteBytes(40);  // the first frame and part of the second reach the file
     auto first = b->put("b", Value(std::string(20, 'b')));
     auto second = b->put("a", Value(std::string(20, 'a')));
     ex.drain();

@@ -299,40 +299,6 @@ Value orphan() {
     return Value(std::shared_ptr<const Object>(std::make_shared<Orphan>()));
 }
 
-namespace {
-class FaultyFile final : public File {
-public:
-    FaultyFile(std::unique_ptr<File> base, FaultyEnv& env) : m_base(std::move(base)), m_env(env) {}
-    std::uint64_t size() override { return m_base->size(); }
-    std::size_t readAt(std::uint64_t offset, void* data, std::size_t size) override {
-        return m_base->readAt(offset, data, size);
-    }
-    void writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
-        if (m_env.failWrites > 0) {
-            --m_env.failWrites;
-            const std::size_t part = std::min(size, m_env.partialBytes);
-            if (part) m_base->writeAt(offset, data, part);
-            throw IoError("Write failed (injected)", 28, IoCondition::NoSpace);
-        }
-        m_base->writeAt(offset, data, size);
-    }
-    void truncate(std::uint64_t size) override { m_base->truncate(size); }
-    void sync() override {
-        if (m_env.syncs) m_base->sync();
-    }
-    void close() override { m_base->close(); }
-
-private:
-    std::unique_ptr<File> m_base;
-    FaultyEnv& m_env;
-};
-}  // namespace
-
-std::unique_ptr<File> FaultyEnv::openFile(const std::string& path, OpenMode mode) {
-    ++openCount;
-    return std::make_unique<FaultyFile>(m_base->openFile(path, mode), *this);
-}
-
 std::string messageOf(const std::exception_ptr& error) {
     if (!error) return "";
     try {
@@ -368,8 +334,8 @@ std::unique_ptr<VarnImpl> StoreTest::makeStore(std::shared_ptr<Env> env) {
 }
 
 void StoreTest::useStoreWithoutFlushing() {
-    auto env = std::make_shared<FaultyEnv>();
-    env->syncs = false;
+    auto env = std::make_shared<FaultEnv>();
+    env->setFlushing(false);
     store = makeStore(env);
 }
 

@@ -18,6 +18,7 @@
 
 #include "binary_reader.h"
 #include "binary_writer.h"
+#include "fault_env.h"
 #include "varn.h"
 
 namespace varn {
@@ -144,38 +145,9 @@ private:
     const std::type_info& m_type;
 };
 
-// The platform's file system, with counters, injected write failures and optional flushing.
-class FaultyEnv final : public varn::Env {
-public:
-    FaultyEnv() : m_base(varn::defaultEnv()) {}
-    [[nodiscard]] char separator() const override { return m_base->separator(); }
-    bool fileExists(const std::string& path) override { return m_base->fileExists(path); }
-    void createDirectories(const std::string& path) override { m_base->createDirectories(path); }
-    std::unique_ptr<varn::File> openFile(const std::string& path, varn::OpenMode mode) override;
-    void renameFile(const std::string& from, const std::string& to) override {
-        m_base->renameFile(from, to);
-    }
-    void deleteFile(const std::string& path) override { m_base->deleteFile(path); }
-    void syncDirectory(const std::string& directory) override {
-        if (syncs) m_base->syncDirectory(directory);
-    }
-    std::unique_ptr<varn::FileLock> lockFile(const std::string& path) override {
-        ++lockCount;
-        return m_base->lockFile(path);
-    }
-
-    int lockCount = 0;
-    int openCount = 0;
-    // The next this-many writes fail; each first writes `partialBytes` of its data.
-    int failWrites = 0;
-    std::size_t partialBytes = 0;
-    // Off for tests that open, compact and close many times: flushing to the device is not
-    // what they check, and it dominates their running time.
-    bool syncs = true;
-
-private:
-    std::shared_ptr<varn::Env> m_base;
-};
+// The fault-injecting file system shared with the fault and crash tests.
+using varn::faults::FaultEnv;
+using varn::faults::FsOp;
 
 // The exception a call ended with, thrown at once or through its future after draining.
 template <class F>
