@@ -13,10 +13,19 @@ constexpr const char* kRecipesSortKey = "recipesSort";
 constexpr std::array kRecipesSortNames = {"alphabetically", "byCategory", "none"};
 }  // namespace
 
-SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform, QObject* parent)
+SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform,
+                             SaveStatus* saveStatus, QObject* parent)
     : QObject(parent),
       m_platform(platform),
-      m_brightness(platform.isDark() ? Brightness::Dark : Brightness::Light) {
+      m_brightness(platform.isDark() ? Brightness::Dark : Brightness::Light),
+      m_saver(
+          saveStatus,
+          [this] {
+              BoxSaver::Entries entries;
+              for (const auto& [key, value] : m_written) entries.emplace_back(varn::Key(key), value);
+              return entries;
+          },
+          BoxSaver::Others::Keep) {
     connect(&m_platform, &PlatformBrightness::brightnessChanged, this,
             &SettingsModel::onPlatformBrightnessChanged);
     QPointer<SettingsModel> self(this);
@@ -85,16 +94,13 @@ void SettingsModel::write(const char* key, varn::Value value) {
         m_pending.insert_or_assign(key, std::move(value));
         return;
     }
-    // Not awaited: the value in memory is the truth while the application runs, and a
-    // failed write is not reported.
-    try {
-        (void)m_box->put(varn::Key(key), std::move(value));
-    } catch (const std::exception&) {
-    }
+    m_written.insert_or_assign(key, value);
+    m_saver.write([&](varn::BoxBase& box) { return box.put(varn::Key(key), std::move(value)); });
 }
 
 void SettingsModel::onBoxOpened(std::shared_ptr<varn::BoxBase> box) {
     m_box = std::move(box);
+    m_saver.setBox(m_box);
     load();
     auto pending = std::move(m_pending);
     m_pending.clear();

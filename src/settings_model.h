@@ -8,7 +8,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "app/save_status.h"
 #include "value.h"
 
 namespace varn {
@@ -41,7 +43,8 @@ public:
 
     // Starts opening the box "settings" and returns at once; the stored values replace the
     // initial ones when it has opened.
-    SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform, QObject* parent = nullptr);
+    SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform,
+                  SaveStatus* saveStatus = nullptr, QObject* parent = nullptr);
     ~SettingsModel() override;
 
     [[nodiscard]] QString theme() const { return m_theme; }
@@ -77,6 +80,9 @@ private:
 
     PlatformBrightness& m_platform;
     std::shared_ptr<varn::BoxBase> m_box;
+    // Every value this model has written, for writing them again after a failure.
+    std::map<std::string, varn::Value> m_written;
+    BoxSaver m_saver;
     // Values set before the box had opened; they win over the stored ones and are written
     // once it has.
     std::map<std::string, varn::Value> m_pending;

@@ -42,4 +42,35 @@ ApplicationWindow {
         anchors.fill: parent
         surfaceColor: window.themeBackground
     }
+
+    // Closing waits for the writes in flight and tries unsaved changes once more; if they
+    // still cannot be written, the user decides.
+    property bool closeApproved: false
+    onClosing: function (close) {
+        if (closeApproved || !SaveStatus.checkBeforeClose())
+            return
+        close.accepted = false
+    }
+    function askBeforeClosing() {
+        Dialogs.open("UnsavedChangesDialog.qml", shell, {}).then(function (answer) {
+            if (answer === "close") {
+                window.closeApproved = true
+                window.close()
+            } else if (answer === "retry" && !SaveStatus.checkBeforeClose()) {
+                window.closeApproved = true
+                window.close()
+            }
+        })
+    }
+    Connections {
+        target: SaveStatus
+        function onCloseChecked(saved) {
+            if (saved) {
+                window.closeApproved = true
+                window.close()
+            } else {
+                window.askBeforeClosing()
+            }
+        }
+    }
 }

@@ -13,7 +13,18 @@ Item {
     // The selected section: 0 recipes, 1 shopping lists, 2 nearby stores.
     property int currentTab: 1
     readonly property var titles: ["Przepisy", "Listy zakupowe", "Najbliższe sklepy"]
-    readonly property bool wide: width >= 840
+    // While a page, a dialog or the side sheet covers the shell, the layout keeps its form
+    // and the sections their screens: a rebuild would take an open flow's screen away.
+    readonly property bool covered: stack.depth > 1 || Dialogs.openCount > 0 || sideSheet !== null
+    property bool wide: width >= 840
+    onCoveredChanged: {
+        Dialogs.shellCovered = covered
+        if (covered)
+            wide = wide  // holds the current form
+        else
+            wide = Qt.binding(function () { return shell.width >= 840 })
+    }
+    Component.onDestruction: if (covered) Dialogs.shellCovered = false
     readonly property bool railExtended: width > 1240
     // The section screen shown now; replaced whenever the section or the layout changes.
     property Item sectionScreen: null
@@ -219,8 +230,16 @@ Item {
         dark: shell.dark
     }
 
-    Shortcut { sequence: "Ctrl+1"; onActivated: shell.changeTab(0) }
-    Shortcut { sequence: "Ctrl+2"; onActivated: shell.changeTab(1) }
-    Shortcut { sequence: "Ctrl+3"; onActivated: shell.changeTab(2) }
-    Shortcut { sequence: "Ctrl+,"; onActivated: shell.showSettings() }
+    UnsavedNotice {
+        objectName: "unsavedNotice"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        dark: shell.dark
+    }
+
+    Shortcut { sequence: "Ctrl+1"; enabled: !shell.covered; onActivated: shell.changeTab(0) }
+    Shortcut { sequence: "Ctrl+2"; enabled: !shell.covered; onActivated: shell.changeTab(1) }
+    Shortcut { sequence: "Ctrl+3"; enabled: !shell.covered; onActivated: shell.changeTab(2) }
+    Shortcut { sequence: "Ctrl+,"; enabled: !shell.covered; onActivated: shell.showSettings() }
 }

@@ -5,6 +5,7 @@
 #include "app/message_host_key.h"
 #include "app/model_registry.h"
 #include "app/qt_executor.h"
+#include "app/save_status.h"
 #include "list/lists_model.h"
 #include "map/position/position_model.h"
 #include "map/stores/favorite_stores_model.h"
@@ -24,8 +25,16 @@ AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configura
       m_store(std::make_unique<varn::VarnImpl>(*m_executor)),
       m_brightness(std::move(brightness)),
       m_messageHostKey(std::make_unique<MessageHostKey>(nullptr)),
+      m_saveStatus(std::make_unique<SaveStatus>(nullptr)),
       m_models(std::make_unique<ModelRegistry>(nullptr)),
-      m_configuration(std::move(configuration)) {}
+      m_configuration(std::move(configuration)) {
+    m_saveStatus->setMessageHost(m_messageHostKey.get());
+    // Failed writes that no model watches (the stores cache) are told like any other.
+    m_store->setUnobservedFailureHandler(
+        [status = m_saveStatus.get()](const std::string& box, std::exception_ptr error) {
+            status->reportFailure(box, std::move(error));
+        });
+}
 
 AppRuntime::~AppRuntime() {
     shutdown();
@@ -46,16 +55,16 @@ void AppRuntime::declareModels() {
         return new PositionModel(new QtPositionService, m_messageHostKey.get());
     });
     m_models->declare(QStringLiteral("FavoriteStoresModel"), [this](ModelRegistry&) -> QObject* {
-        return new FavoriteStoresModel(*m_store);
+        return new FavoriteStoresModel(*m_store, m_saveStatus.get());
     });
     m_models->declare(QStringLiteral("GroceryListModel"), [this](ModelRegistry&) -> QObject* {
-        return new GroceryListModel(*m_store);
+        return new GroceryListModel(*m_store, m_saveStatus.get());
     });
     m_models->declare(QStringLiteral("SettingsModel"), [this](ModelRegistry&) -> QObject* {
-        return new SettingsModel(*m_store, *m_brightness);
+        return new SettingsModel(*m_store, *m_brightness, m_saveStatus.get());
     });
     m_models->declare(QStringLiteral("RecipesModel"), [this](ModelRegistry&) -> QObject* {
-        return new RecipesModel(*m_store);
+        return new RecipesModel(*m_store, m_saveStatus.get());
     });
     // One client for every stores model: a replaced model's search still finishes into the
     // cache through it.
@@ -73,6 +82,7 @@ void AppRuntime::install(QQmlEngine& engine) {
     engine.setProperty(MapMath::kTileServerProperty, m_configuration.tileServer());
     m_models->install(engine);
     m_messageHostKey->install(engine);
+    m_saveStatus->install(engine);
 }
 
 void AppRuntime::shutdown() {
@@ -82,4 +92,5 @@ void AppRuntime::shutdown() {
     // reach the files before the boxes close.
     m_models.reset();
     waitForFuture(m_store->close());
+    m_store->setUnobservedFailureHandler(nullptr);
 }

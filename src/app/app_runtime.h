@@ -19,6 +19,7 @@ class QtExecutor;
 class ModelRegistry;
 class MessageHostKey;
 class PlatformBrightness;
+class SaveStatus;
 
 class AppRuntime : public QObject {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
     [[nodiscard]] varn::VarnImpl& store() const { return *m_store; }
     [[nodiscard]] ModelRegistry& models() const { return *m_models; }
     [[nodiscard]] MessageHostKey& messageHostKey() const { return *m_messageHostKey; }
+    [[nodiscard]] SaveStatus& saveStatus() const { return *m_saveStatus; }
     [[nodiscard]] PlatformBrightness& brightness() const { return *m_brightness; }
     [[nodiscard]] const Configuration& configuration() const { return m_configuration; }
 
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<varn::VarnImpl> m_store;
     std::unique_ptr<PlatformBrightness> m_brightness;
     std::unique_ptr<MessageHostKey> m_messageHostKey;
+    std::unique_ptr<SaveStatus> m_saveStatus;
     std::unique_ptr<ModelRegistry> m_models;
     Configuration m_configuration;
     bool m_closed = false;

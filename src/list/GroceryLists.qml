@@ -91,7 +91,7 @@ Item {
 
     Shortcut {
         sequence: "Ctrl+N"
-        enabled: screen.itemDialog === null
+        enabled: screen.itemDialog === null && !Dialogs.shellCovered
         onActivated: screen.addFlow()
     }
 

@@ -15,7 +15,8 @@ constexpr const char* kIndexKey = "index";
 // ---------------------------------------------------------------------------------------
 // ListItemsModel
 
-ListItemsModel::ListItemsModel(GroceryListModel& owner) : QAbstractListModel(&owner), m_owner(owner) {}
+ListItemsModel::ListItemsModel(GroceryListModel& owner)
+    : QAbstractListModel(&owner), m_owner(owner) {}
 
 const std::vector<std::shared_ptr<ListItem>>* ListItemsModel::items() const {
     auto list = m_owner.getCurrentList();
@@ -34,23 +35,26 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
     if (!all || index.row() >= static_cast<int>(all->size())) return {};
     const ListItem& item = *(*all)[static_cast<std::size_t>(index.row())];
     switch (role) {
-        case NameRole: return QString::fromStdString(item.name);
-        case CheckedRole: return item.checked;
-        case QuantityRole: return QVariant::fromValue<qint64>(item.quantity);
-        case UnitRole: return static_cast<int>(item.unit);
-        case UnitLabelRole: return QString::fromUtf8(pantrelo::unitTypeLabel(item.unit));
-        case QuantityTextRole: return QString::number(item.quantity);
-        default: return {};
+        case NameRole:
+            return QString::fromStdString(item.name);
+        case CheckedRole:
+            return item.checked;
+        case QuantityRole:
+            return QVariant::fromValue<qint64>(item.quantity);
+        case UnitRole:
+            return static_cast<int>(item.unit);
+        case UnitLabelRole:
+            return QString::fromUtf8(pantrelo::unitTypeLabel(item.unit));
+        case QuantityTextRole:
+            return QString::number(item.quantity);
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> ListItemsModel::roleNames() const {
-    return {{NameRole, "name"},
-            {CheckedRole, "checked"},
-            {QuantityRole, "quantity"},
-            {UnitRole, "unit"},
-            {UnitLabelRole, "unitLabel"},
-            {QuantityTextRole, "quantityText"}};
+    return {{NameRole, "name"}, {CheckedRole, "checked"},     {QuantityRole, "quantity"},
+            {UnitRole, "unit"}, {UnitLabelRole, "unitLabel"}, {QuantityTextRole, "quantityText"}};
 }
 
 void ListItemsModel::resetAll() {
@@ -62,15 +66,34 @@ void ListItemsModel::resetAll() {
 // ---------------------------------------------------------------------------------------
 // GroceryListModel
 
-GroceryListModel::GroceryListModel(varn::VarnImpl& store, QObject* parent)
+GroceryListModel::GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
     : QObject(parent),
       m_listsBox(store.box<GroceryList>(kListsBox)),
       m_lastOpenedBox(store.box(kLastOpenedBox)),
+      m_listsSaver(saveStatus,
+                   [this] {
+                       BoxSaver::Entries entries;
+                       entries.reserve(m_lists.size());
+                       for (std::size_t i = 0; i < m_lists.size(); ++i)
+                           entries.emplace_back(
+                               m_keys[i],
+                               varn::Value(std::shared_ptr<const varn::Object>(m_lists[i])));
+                       return entries;
+                   }),
+      m_indexSaver(
+          saveStatus,
+          [this] {
+              return BoxSaver::Entries{{varn::Key(kIndexKey), varn::Value(m_currentListIndex)}};
+          },
+          BoxSaver::Others::Keep),
       m_items(*this) {
+    m_listsSaver.setBox(m_listsBox.shared());
+    m_indexSaver.setBox(m_lastOpenedBox);
     // The lists are the very records the box holds; edits in place reach the file when the
     // list is written again.
     for (const auto& list : m_listsBox.values())
         m_lists.push_back(std::const_pointer_cast<GroceryList>(list));
+    for (std::size_t i = 0; i < m_lists.size(); ++i) m_keys.push_back(m_listsBox.base().keyAt(i));
     if (auto stored = m_lastOpenedBox->get(kIndexKey); stored && stored->isInt()) {
         const auto index = stored->asInt();
         // A stored position that is no longer a list is ignored and left as it is.
@@ -79,17 +102,26 @@ GroceryListModel::GroceryListModel(varn::VarnImpl& store, QObject* parent)
     }
 }
 
-GroceryListModel::~GroceryListModel() { dispose(); }
+GroceryListModel::~GroceryListModel() {
+    dispose();
+}
 
 void GroceryListModel::dispose() {
     if (m_disposed) return;
     m_disposed = true;
     disconnect(this, &GroceryListModel::changed, nullptr, nullptr);
+    // One last attempt for what is unsaved; the closing waits for it.
+    for (BoxSaver* saver : {&m_listsSaver, &m_indexSaver}) {
+        saver->retry();
+        saver->detach();
+    }
     (void)m_listsBox.close();
     (void)m_lastOpenedBox->close();
 }
 
-void GroceryListModel::notify() { emit changed(); }
+void GroceryListModel::notify() {
+    emit changed();
+}
 
 QStringList GroceryListModel::listNames() const {
     QStringList names;
@@ -114,8 +146,14 @@ int GroceryListModel::indexOf(const ListPtr& list) const {
     return -1;
 }
 
+varn::Key GroceryListModel::newListKey() {
+    m_lastKey = std::max(m_lastKey, m_listsBox.base().keystore().autoIncrementCounter()) + 1;
+    return varn::Key(m_lastKey);
+}
+
 void GroceryListModel::setCurrentListIndex(int index) {
-    (void)m_lastOpenedBox->put(kIndexKey, varn::Value(index));
+    m_indexSaver.write(
+        [index](varn::BoxBase& box) { return box.put(varn::Key(kIndexKey), varn::Value(index)); });
     const bool switched = index != m_currentListIndex;
     m_currentListIndex = index;
     if (switched) m_items.resetAll();
@@ -132,15 +170,22 @@ void GroceryListModel::changeListToIndex(int index) {
     changeListTo(m_lists[static_cast<std::size_t>(index)]);
 }
 
-void GroceryListModel::newList(const QString& name) { newList(name, {}); }
+void GroceryListModel::newList(const QString& name) {
+    newList(name, {});
+}
 
 void GroceryListModel::newList(const QString& name, std::vector<ItemPtr> items) {
     addList(std::make_shared<GroceryList>(name.toStdString(), std::move(items)));
 }
 
 int GroceryListModel::addList(ListPtr list) {
+    // The key add() would hand out, taken here so that the model knows it at once.
+    const varn::Key key = newListKey();
     m_lists.push_back(list);
-    (void)m_listsBox.add(std::move(list));
+    m_keys.push_back(key);
+    m_listsSaver.write([&](varn::BoxBase& box) {
+        return box.put(key, varn::Value(std::shared_ptr<const varn::Object>(list)));
+    });
     // The first list becomes the current one without a change of index.
     if (count() - 1 == m_currentListIndex) m_items.resetAll();
     notify();
@@ -154,8 +199,10 @@ void GroceryListModel::renameList(const QString& name, int index) {
 }
 
 void GroceryListModel::deleteList(int index) {
-    (void)m_listsBox.deleteAt(static_cast<std::size_t>(index));
+    const varn::Key key = m_keys[static_cast<std::size_t>(index)];
+    m_listsSaver.write([&](varn::BoxBase& box) { return box.deleteKey(key); });
     m_lists = deleteFromSetIndex(m_lists, static_cast<std::size_t>(index));
+    m_keys = deleteFromSetIndex(m_keys, static_cast<std::size_t>(index));
     m_items.resetAll();
     notify();
 }
@@ -170,7 +217,8 @@ void GroceryListModel::deleteChecked(int index) {
     auto& items = m_lists[static_cast<std::size_t>(index)]->items;
     const bool shown = index == m_currentListIndex;
     for (;;) {
-        auto it = std::find_if(items.begin(), items.end(), [](const ItemPtr& i) { return i->checked; });
+        auto it =
+            std::find_if(items.begin(), items.end(), [](const ItemPtr& i) { return i->checked; });
         if (it == items.end()) break;
         const int row = static_cast<int>(it - items.begin());
         if (shown) m_items.beginRemoveRows({}, row, row);
@@ -209,7 +257,8 @@ void GroceryListModel::addTaskToCurrentList(ItemPtr item) {
     notify();
 }
 
-GroceryListModel::ItemPtr GroceryListModel::makeItem(const QString& name, qint64 quantity, int unit) {
+GroceryListModel::ItemPtr GroceryListModel::makeItem(const QString& name, qint64 quantity,
+                                                     int unit) {
     const auto u = unit >= 0 && unit <= 4 ? static_cast<UnitType>(unit) : UnitType::count;
     return std::make_shared<ListItem>(name.toStdString(), false, quantity, u);
 }
@@ -231,7 +280,10 @@ void GroceryListModel::setTaskStatus(int itemIndex, bool checked) {
 }
 
 void GroceryListModel::saveUpdatedList(int index) {
-    (void)m_listsBox.putAt(static_cast<std::size_t>(index), m_lists[static_cast<std::size_t>(index)]);
+    const auto i = static_cast<std::size_t>(index);
+    m_listsSaver.write([&](varn::BoxBase& box) {
+        return box.put(m_keys[i], varn::Value(std::shared_ptr<const varn::Object>(m_lists[i])));
+    });
 }
 
 bool GroceryListModel::replaceTask(int itemIndex, const QString& name, qint64 quantity, int unit) {
@@ -293,14 +345,19 @@ bool GroceryListModel::replaceTaskFromText(int itemIndex, const QString& name,
 
 void GroceryListModel::deleteTaskWithUndo(int itemIndex) {
     auto list = getCurrentList();
-    m_undo = Undo{Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)], {}, {}};
+    m_undo =
+        Undo{Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)], {}, {}};
     deleteTask(itemIndex, m_currentListIndex);
 }
 
 void GroceryListModel::deleteCurrentListWithUndo() {
     auto list = getCurrentList();
-    m_undo = Undo{Undo::List, list, m_currentListIndex, nullptr,
-                  m_listsBox.base().keyAt(static_cast<std::size_t>(m_currentListIndex)), {}};
+    m_undo = Undo{Undo::List,
+                  list,
+                  m_currentListIndex,
+                  nullptr,
+                  m_keys[static_cast<std::size_t>(m_currentListIndex)],
+                  {}};
     deleteCurrentList();
 }
 
@@ -321,7 +378,8 @@ void GroceryListModel::undo() {
     Undo undo = std::move(m_undo);
     m_undo = Undo{};
     switch (undo.kind) {
-        case Undo::None: return;
+        case Undo::None:
+            return;
         case Undo::Item: {
             const int listIndex = indexOf(undo.list);
             if (listIndex < 0) return;
@@ -356,11 +414,14 @@ void GroceryListModel::undo() {
             // Back under its old key, which puts it at its old place in the key order.
             int position = 0;
             while (position < count() &&
-                   varn::Key::compareKeys(m_listsBox.base().keyAt(static_cast<std::size_t>(position)),
-                                          undo.key) < 0)
+                   varn::Key::compareKeys(m_keys[static_cast<std::size_t>(position)], undo.key) < 0)
                 ++position;
             m_lists.insert(m_lists.begin() + position, undo.list);
-            (void)m_listsBox.put(undo.key, undo.list);
+            m_keys.insert(m_keys.begin() + position, undo.key);
+            m_listsSaver.write([&](varn::BoxBase& box) {
+                return box.put(undo.key,
+                               varn::Value(std::shared_ptr<const varn::Object>(undo.list)));
+            });
             m_currentListIndex = -1;  // so that the setter shows the restored list
             setCurrentListIndex(position);
             return;

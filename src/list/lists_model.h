@@ -2,14 +2,15 @@
 // "groceryLists" (one GroceryList per integer key) and "lastOpenedList" ("index").
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
-#include <QtQml/qqmlregistration.h>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/save_status.h"
 #include "list/list_records.h"
 #include "varn.h"
 
@@ -68,8 +69,10 @@ public:
     using ListPtr = std::shared_ptr<pantrelo::GroceryList>;
     using ItemPtr = std::shared_ptr<pantrelo::ListItem>;
 
-    // Reads the open boxes "groceryLists" and "lastOpenedList" of `store`.
-    explicit GroceryListModel(varn::VarnImpl& store, QObject* parent = nullptr);
+    // Reads the open boxes "groceryLists" and "lastOpenedList" of `store`; failed writes go
+    // to `saveStatus` and are written again from memory.
+    explicit GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+                              QObject* parent = nullptr);
     ~GroceryListModel() override;
 
     [[nodiscard]] const std::vector<ListPtr>& lists() const { return m_lists; }
@@ -136,7 +139,7 @@ public:
     // A copy of `collection` less the element at `index`.
     template <class T>
     [[nodiscard]] static std::vector<T> deleteFromSetIndex(const std::vector<T>& collection,
-                                                          std::size_t index) {
+                                                           std::size_t index) {
         std::vector<T> out;
         out.reserve(collection.size());
         for (std::size_t i = 0; i < collection.size(); ++i)
@@ -150,19 +153,27 @@ signals:
 private:
     struct Undo {
         enum Kind { None, Item, List, Checked } kind = None;
-        ListPtr list;                             // the list concerned (identity)
-        int position = 0;                         // item or list position
-        ItemPtr item;                             // Item
-        varn::Key key;                            // List: its key in "groceryLists"
+        ListPtr list;                                  // the list concerned (identity)
+        int position = 0;                              // item or list position
+        ItemPtr item;                                  // Item
+        varn::Key key;                                 // List: its key in "groceryLists"
         std::vector<std::pair<int, ItemPtr>> removed;  // Checked: position and item, in order
     };
     void notify();
     [[nodiscard]] int indexOf(const ListPtr& list) const;
     static ItemPtr makeItem(const QString& name, qint64 quantity, int unit);
+    // A key for a new list: above every key the box has handed out or the model has taken.
+    [[nodiscard]] varn::Key newListKey();
 
     varn::Box<pantrelo::GroceryList> m_listsBox;
     std::shared_ptr<varn::BoxBase> m_lastOpenedBox;
     std::vector<ListPtr> m_lists;
+    // The key of each list in "groceryLists", position for position. Writes go by key, so a
+    // box that is behind the model after a failed write never gets a list under another key.
+    std::vector<varn::Key> m_keys;
+    std::int64_t m_lastKey = -1;
+    BoxSaver m_listsSaver;
+    BoxSaver m_indexSaver;
     int m_currentListIndex = 0;
     ListItemsModel m_items;
     Undo m_undo;

@@ -12,8 +12,9 @@ Page {
 
     // Position of the recipe in the book.
     property int index: 0
-    // The Recipes screen, for making a list.
-    property var browser: null
+    // The shell's section switch, for showing the new list. A function of the shell, not of
+    // the browser that opened the page: the browser may be rebuilt while the page is open.
+    property var changeTab: function (index) {}
     // Set while the page goes away after its recipe was removed: it shows what it showed.
     property bool closing: false
     readonly property alias menu: menu
@@ -60,10 +61,11 @@ Page {
             })
     }
     function makeList() {
-        const browser = page.browser
         const index = page.index
+        const changeTab = page.changeTab
         close()
-        browser.createListFromRecipe(index)
+        if (Models.obtain("RecipesModel").makeShoppingList(index, Models.obtain("GroceryListModel")) >= 0)
+            changeTab(1)
     }
 
     header: ToolBar {

@@ -36,7 +36,7 @@ Item {
     }
     function showDetails(index) {
         browser.pageStack.push(Qt.createComponent("RecipeDetails.qml"),
-                               { index: index, browser: browser })
+                               { index: index, changeTab: browser.changeTab })
     }
     function editCustomRecipe(index) {
         browser.pageStack.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: index })
@@ -203,7 +203,7 @@ Item {
 
     RoundButton {
         objectName: "addRecipeButton"
-        visible: list.tab === 1
+        visible: list.tab === 1 && !list.loading
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 16

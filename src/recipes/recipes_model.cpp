@@ -43,7 +43,7 @@ QString RecipesModel::defaultBookPath() {
     return QStringLiteral(":/Pantrelo/assets/recipes.json");
 }
 
-RecipesModel::RecipesModel(varn::VarnImpl& store, QObject* parent)
+RecipesModel::RecipesModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
     : RecipesModel(
           store,
           [] {
@@ -51,10 +51,34 @@ RecipesModel::RecipesModel(varn::VarnImpl& store, QObject* parent)
               if (!file.open(QIODevice::ReadOnly)) return QByteArray();
               return file.readAll();
           },
-          parent) {}
+          saveStatus, parent) {}
 
-RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, QObject* parent)
-    : QObject(parent), m_store(store) {
+// Stored without the favourite mark, which comes from the favourites list; a copy, so that
+// later changes in memory do not reach a pending write.
+static varn::Value storedForm(const Recipe& recipe) {
+    auto stored = std::make_shared<Recipe>(recipe);
+    stored->isFavorite = false;
+    return varn::Value(std::shared_ptr<const varn::Object>(std::move(stored)));
+}
+
+RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus* saveStatus,
+                           QObject* parent)
+    : QObject(parent),
+      m_store(store),
+      m_customSaver(saveStatus,
+                    [this] {
+                        BoxSaver::Entries entries;
+                        for (const auto& recipe : m_customRecipes)
+                            entries.emplace_back(varn::Key(recipe->id), storedForm(*recipe));
+                        return entries;
+                    }),
+      m_favoritesSaver(
+          saveStatus,
+          [this] {
+              return BoxSaver::Entries{
+                  {varn::Key(kFavoriteKey), varn::Value::intList(m_favoriteIds)}};
+          },
+          BoxSaver::Others::Keep) {
     // Both loads start now. The file is read and parsed on a worker; its result comes back
     // to this thread, and nothing else crosses over.
     auto promise = std::make_shared<QPromise<recipes::BookReading>>();
@@ -87,15 +111,22 @@ void RecipesModel::onCustomBox(std::optional<varn::Box<Recipe>> box) {
     // A box that cannot be opened leaves out the custom recipes; loading goes on.
     if (box) {
         m_customBox = std::move(box);
+        // Recipes saved before the box opened stay after the stored ones, and are written
+        // once the saver has the box.
+        std::vector<RecipePtr> stored;
         try {
-            for (const auto& stored : m_customBox->values())
-                if (stored) m_customRecipes.push_back(std::make_shared<Recipe>(*stored));
+            for (const auto& value : m_customBox->values())
+                if (value && std::none_of(m_customRecipes.begin(), m_customRecipes.end(),
+                                          [&](const RecipePtr& r) { return r->id == value->id; }))
+                    stored.push_back(std::make_shared<Recipe>(*value));
         } catch (const std::exception&) {
             // A value of another type: what was read so far stays.
         }
-        for (auto& recipe : m_customRecipes) recipe->isCustom = true;
+        for (auto& recipe : stored) recipe->isCustom = true;
+        m_customRecipes.insert(m_customRecipes.begin(), stored.begin(), stored.end());
+        m_recipes.insert(m_recipes.begin(), stored.begin(), stored.end());
         m_customCategories = getCategories(m_customRecipes);
-        m_recipes.insert(m_recipes.end(), m_customRecipes.begin(), m_customRecipes.end());
+        m_customSaver.setBox(m_customBox->shared());
         m_keysValid = false;
         m_customLoaded = true;
         notify();
@@ -148,6 +179,7 @@ void RecipesModel::onFavoritesBox(std::shared_ptr<varn::BoxBase> box) {
     } catch (const std::exception&) {
         // Not a list of integers: no favourites.
     }
+    m_favoritesSaver.setBox(m_favoritesBox);
     refreshFavoriteCategories();
     m_isLoading = false;
     notify();
@@ -161,24 +193,14 @@ void RecipesModel::refreshFavoriteCategories() {
 }
 
 void RecipesModel::storeFavorites() {
-    if (!m_favoritesBox) return;
-    try {
-        (void)m_favoritesBox->put(varn::Key(kFavoriteKey), varn::Value::intList(m_favoriteIds));
-    } catch (const std::exception&) {
-        // Not reported: memory is the truth while the application runs.
-    }
+    m_favoritesSaver.write([&](varn::BoxBase& box) {
+        return box.put(varn::Key(kFavoriteKey), varn::Value::intList(m_favoriteIds));
+    });
 }
 
 void RecipesModel::writeCustom(const RecipePtr& recipe) {
-    if (!m_customBox) return;
-    // Stored without the favourite mark, which comes from the favourites list; a copy, so
-    // that later changes in memory do not reach the pending write.
-    auto stored = std::make_shared<Recipe>(*recipe);
-    stored->isFavorite = false;
-    try {
-        (void)m_customBox->put(varn::Key(recipe->id), std::move(stored));
-    } catch (const std::exception&) {
-    }
+    m_customSaver.write(
+        [&](varn::BoxBase& box) { return box.put(varn::Key(recipe->id), storedForm(*recipe)); });
 }
 
 void RecipesModel::toggleFavorites(int position) {
@@ -231,12 +253,7 @@ void RecipesModel::removeCustomRecipe(qint64 id) {
     drop(m_customRecipes);
     m_keysValid = false;
     m_customCategories = getCategories(m_customRecipes);
-    if (m_customBox) {
-        try {
-            (void)m_customBox->deleteKey(varn::Key(id));
-        } catch (const std::exception&) {
-        }
-    }
+    m_customSaver.write([id](varn::BoxBase& box) { return box.deleteKey(varn::Key(id)); });
     notify();
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/save_status.h"
 #include "recipes/recipe_book.h"
 #include "varn.h"
 
@@ -41,8 +42,10 @@ public:
     static QString defaultBookPath();
 
     // Starts both loads and returns at once.
-    explicit RecipesModel(varn::VarnImpl& store, QObject* parent = nullptr);
-    RecipesModel(varn::VarnImpl& store, BookSource source, QObject* parent = nullptr);
+    explicit RecipesModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+                          QObject* parent = nullptr);
+    RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus* saveStatus = nullptr,
+                 QObject* parent = nullptr);
     ~RecipesModel() override;
 
     [[nodiscard]] bool isLoading() const { return m_isLoading; }
@@ -115,6 +118,8 @@ private:
     varn::VarnImpl& m_store;
     std::optional<varn::Box<pantrelo::Recipe>> m_customBox;
     std::shared_ptr<varn::BoxBase> m_favoritesBox;
+    BoxSaver m_customSaver;
+    BoxSaver m_favoritesSaver;
 
     // The two loads finish in any order; their results are applied custom first.
     bool m_customLoaded = false;

@@ -4,8 +4,15 @@ import QtQuick
 // The shared modal dialogs. Each opens over the whole window of `owner` and gives a promise
 // that completes, once the dialog has closed, with its result.
 QtObject {
+    id: dialogs
+
     // The dialog opened last (for tests).
     property var lastOpened: null
+    // How many of these dialogs are open now.
+    property int openCount: 0
+    // True while a page, a dialog or the side sheet covers the shell (set by the shell):
+    // section shortcuts and the screens' own shortcuts wait.
+    property bool shellCovered: false
 
     // A yes/no question: true only for "Tak"; "Nie", Esc and a click beside it give false.
     function promptForBoolean(owner, title, text) {
@@ -27,9 +34,22 @@ QtObject {
             console.error(component.errorString())
         const dialog = component.createObject(owner, properties)
         lastOpened = dialog
+        // Counted until the caller's continuation has run: a layout change held back while the
+        // dialog was open must not take the caller's screen away before that. A dialog whose
+        // owner goes first stops counting too.
+        dialogs.openCount++
+        let counted = true
+        function release() {
+            if (!counted)
+                return
+            counted = false
+            Qt.callLater(function () { dialogs.openCount-- })
+        }
+        dialog.Component.destruction.connect(release)
         return new Promise(function (resolve) {
             dialog.finished.connect(function (result) {
                 resolve(result)
+                release()
                 dialog.destroy()
             })
             dialog.open()

@@ -191,6 +191,34 @@ TestCase {
             compare(sidebarEntries(shell), "*" + data.name + ",Sklep")
     }
 
+    // A dialog open while the window crosses 840 keeps what was typed and still gives its
+    // result; the layout follows the width once the dialog has closed, and section shortcuts
+    // wait meanwhile.
+    function test_renameAcrossLayoutChange_data() {
+        return [ { tag: "wide to narrow", narrow: false, to: 600 },
+                 { tag: "narrow to wide", narrow: true, to: 1000 } ]
+    }
+    function test_renameAcrossLayoutChange(data) {
+        reset(["Sklep", "Dom"])
+        const shell = makeShell(data.narrow)
+        clickRename(shell, data.narrow)
+        const dialog = openedDialog("promptForString")
+        dialog.field.cursorPosition = dialog.field.text.length
+        typeText(" i garaz")
+        shell.width = data.to
+        wait(50)
+        compare(shell.wide, !data.narrow)
+        verify(dialog.opened)
+        compare(dialog.field.text, "Dom i garaz")
+        shell.currentTab = 1
+        keyClick(Qt.Key_3, Qt.ControlModifier)
+        compare(shell.currentTab, 1)
+        mouseClick(findChild(dialog.footer, "confirmButton"))
+        waitGone("promptForString")
+        compare(model.listNames, ["Sklep", "Dom i garaz"])
+        tryCompare(shell, "wide", data.narrow)
+    }
+
     function test_deleteList_data() {
         return [
             { tag: "narrow, Tak", narrow: true, yes: true, title: "Czy chcesz usunąć listę" },

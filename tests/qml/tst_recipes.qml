@@ -334,6 +334,26 @@ TestCase {
         compare(Models.obtain("GroceryListModel").currentListName, "Grzanki czosnkowe")
     }
 
+    // The details page outlives a rebuild of the browser under it: crossing 840 and the
+    // section shortcuts wait while it is open, and its make-list still makes the list.
+    function test_makeListAfterLayoutChange() {
+        const shell = makeShell(1000)
+        const page = openDetails(shell, "Grzanki czosnkowe")
+        shell.width = 600
+        keyClick(Qt.Key_2, Qt.ControlModifier)
+        wait(50)
+        compare(shell.currentTab, 0)
+        verify(shell.wide)
+        const lists = Models.obtain("GroceryListModel")
+        const before = lists.count
+        findChild(page, "makeListButton").clicked()
+        tryCompare(shell.pageStack, "depth", 1)
+        compare(shell.currentTab, 1)
+        compare(lists.count, before + 1)
+        compare(lists.currentListName, "Grzanki czosnkowe")
+        tryCompare(shell, "wide", false)
+    }
+
     function test_detailsDeletion() {
         const shell = makeShell()
         addCustom("Mój przepis", ["1 jajko"], ["Inne"])

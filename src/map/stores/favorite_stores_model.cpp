@@ -5,13 +5,20 @@
 
 using pantrelo::Store;
 
-FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, QObject* parent)
-    : QObject(parent) {
+FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* saveStatus,
+                                         QObject* parent)
+    : QObject(parent), m_saver(saveStatus, [this] {
+          BoxSaver::Entries entries;
+          for (const auto& [id, favorite] : m_favorites)
+              entries.emplace_back(varn::Key(id), varn::Value(std::shared_ptr<const varn::Object>(favorite)));
+          return entries;
+      }) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox("favorite_stores").then([this, alive](const auto& future) {
             if (alive.expired() || future.hasError()) return;
             m_box = future.get();
+            m_saver.setBox(m_box);
             m_favorites.clear();
             for (const auto& [key, value] : m_box->toMap()) {
                 auto record = value.kind() == varn::Kind::Record ? value.template record<Store>()
@@ -33,6 +40,8 @@ FavoriteStoresModel::~FavoriteStoresModel() {
 varn::Future<void> FavoriteStoresModel::dispose() {
     *m_alive = false;
     if (!m_box || !m_box->isOpen()) return varn::Future<void>::ready();
+    m_saver.retry();
+    m_saver.detach();
     return m_box->close();
 }
 
@@ -69,14 +78,16 @@ void FavoriteStoresModel::addToFavorites(const StorePtr& store) {
         }
     }
     if (!replaced) m_favorites.emplace_back(store->id, store);
-    (void)m_box->put(varn::Key(store->id), varn::Value(std::shared_ptr<const varn::Object>(store)));
+    m_saver.write([&](varn::BoxBase& box) {
+        return box.put(varn::Key(store->id), varn::Value(std::shared_ptr<const varn::Object>(store)));
+    });
     emit changed();
 }
 
 void FavoriteStoresModel::removeFromFavorites(const std::string& id) {
     if (!m_box || !m_box->isOpen()) return;
     std::erase_if(m_favorites, [&id](const auto& entry) { return entry.first == id; });
-    (void)m_box->deleteKey(varn::Key(id));
+    m_saver.write([&](varn::BoxBase& box) { return box.deleteKey(varn::Key(id)); });
     emit changed();
 }
 

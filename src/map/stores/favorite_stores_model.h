@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/save_status.h"
 #include "future.h"
 #include "store_record.h"
 
@@ -30,7 +31,8 @@ public:
     using StorePtr = std::shared_ptr<const pantrelo::Store>;
 
     // Starts opening the box and returns at once; the stored favourites arrive when it opens.
-    explicit FavoriteStoresModel(varn::VarnImpl& store, QObject* parent = nullptr);
+    explicit FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+                                 QObject* parent = nullptr);
     // Closes the box (dispose), if that was not done before.
     ~FavoriteStoresModel() override;
     // Closes the box; completes when its pending writes have reached the file.
@@ -66,6 +68,7 @@ signals:
 
 private:
     std::shared_ptr<varn::BoxBase> m_box;
+    BoxSaver m_saver;
     std::vector<std::pair<std::string, StorePtr>> m_favorites;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -78,10 +78,11 @@ void StoresModel::getNearbyStores() {
             varn::ValueList list;
             list.reserve(a.stores.size());
             for (const auto& s : a.stores) list.emplace_back(std::shared_ptr<const varn::Object>(s));
+            // A failed cache write reaches the store's handler of unobserved failures, which
+            // tells the user like any other; the stores are shown all the same.
             try {
                 (void)store->box("stores")->put(varn::Key(key), varn::Value(std::move(list)));
             } catch (const std::exception&) {
-                // A cache that cannot be written is not reported; the stores are shown.
             }
         }
         if (!self) return;

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Asked when the window closes while changes could not be written: try again, or close and
+// lose them. Esc and a click beside it keep the window open.
+Dialog {
+    id: dialog
+
+    // "retry", "close", or null to stay.
+    property var answer: null
+    signal finished(var result)
+
+    objectName: "unsavedChangesDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    title: "Nie wszystkie zmiany zostały zapisane."
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: Math.min(implicitWidth, parent ? parent.width - 48 : implicitWidth)
+
+    Label {
+        text: "Jeśli zamkniesz Pantrelo teraz, niezapisane zmiany zostaną utracone."
+        wrapMode: Text.Wrap
+        width: Math.min(implicitWidth, 480)
+    }
+
+    footer: RowLayout {
+        spacing: 8
+        Item { Layout.fillWidth: true }
+        Button {
+            objectName: "closeAnywayButton"
+            text: "Zamknij mimo to"
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: {
+                dialog.answer = "close"
+                dialog.close()
+            }
+        }
+        Button {
+            objectName: "retryButton"
+            text: "Spróbuj ponownie"
+            flat: true
+            font.capitalization: Font.MixedCase
+            Layout.rightMargin: 16
+            onClicked: {
+                dialog.answer = "retry"
+                dialog.close()
+            }
+        }
+    }
+
+    onClosed: finished(answer)
+}

@@ -1,0 +1,265 @@
+#include "app/save_status.h"
+
+#include <QJSEngine>
+#include <QQmlEngine>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/message_host_key.h"
+
+namespace {
+
+constexpr const char* kEngineProperty = "_pantreloSaveStatus";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// SaveStatus
+
+SaveStatus::SaveStatus(QObject* parent) : QObject(parent) {
+    m_retryTimer.setInterval(kRetryIntervalMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &SaveStatus::retryNow);
+}
+
+SaveStatus::~SaveStatus() {
+    for (BoxSaver* saver : m_savers) saver->m_status = nullptr;
+}
+
+bool SaveStatus::unsaved() const {
+    return std::any_of(m_savers.begin(), m_savers.end(),
+                       [](const BoxSaver* s) { return s->unsaved(); });
+}
+
+QString SaveStatus::causeOf(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const varn::IoError& e) {
+        switch (e.condition()) {
+            case varn::IoCondition::NoSpace:
+                return QStringLiteral("na dysku zabrakło miejsca");
+            case varn::IoCondition::NoPermission:
+                return QStringLiteral("brak uprawnień do zapisu w folderze z danymi");
+            case varn::IoCondition::Locked:
+                return QStringLiteral("plik z danymi jest zablokowany przez inny program");
+            case varn::IoCondition::Other:
+                break;
+        }
+        return QStringLiteral("wystąpił błąd dysku");
+    } catch (...) {
+    }
+    return QStringLiteral("wystąpił nieoczekiwany błąd zapisu");
+}
+
+QString SaveStatus::failureMessage(std::exception_ptr error) {
+    return QStringLiteral(
+               "Nie udało się zapisać zmian: %1. Pantrelo ponowi zapis, "
+               "gdy tylko będzie to możliwe.")
+        .arg(causeOf(error));
+}
+
+void SaveStatus::reportFailure(const std::string& box, std::exception_ptr error) {
+    // The box name and the error text only: never the values, which are the user's data.
+    std::string what = "unknown error";
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "Pantrelo: writing box \"%s\" failed: %s\n", box.c_str(), what.c_str());
+    std::fflush(stderr);
+
+    m_cause = causeOf(error);
+    if (!m_episodeShown) {
+        m_episodeShown = true;
+        const QString message = failureMessage(error);
+        if (m_messages)
+            m_messages->showMessage(message, kMessageMs, QStringLiteral("Ponów"),
+                                    [self = QPointer<SaveStatus>(this)] {
+                                        if (self) self->retryNow();
+                                    });
+        emit failureShown(message);
+    }
+    savedStateChanged();
+}
+
+void SaveStatus::retryNow() {
+    // A copy: a retry may fail at once and change nothing here, but be safe with the list.
+    const std::vector<BoxSaver*> savers = m_savers;
+    for (BoxSaver* saver : savers)
+        if (std::find(m_savers.begin(), m_savers.end(), saver) != m_savers.end()) saver->retry();
+}
+
+bool SaveStatus::checkBeforeClose() {
+    if (m_inFlight == 0 && !unsaved()) return false;
+    m_closeCheck = CloseCheck::Waiting;
+    QTimer::singleShot(0, this, &SaveStatus::continueCloseCheck);
+    return true;
+}
+
+void SaveStatus::continueCloseCheck() {
+    if (m_closeCheck == CloseCheck::Idle || m_inFlight > 0) return;  // writeEnded() calls again
+    if (m_closeCheck == CloseCheck::Waiting && unsaved()) {
+        m_closeCheck = CloseCheck::Retrying;
+        retryNow();
+        if (m_inFlight > 0) return;
+    }
+    m_closeCheck = CloseCheck::Idle;
+    emit closeChecked(!unsaved());
+}
+
+void SaveStatus::attach(BoxSaver* saver) {
+    m_savers.push_back(saver);
+}
+
+void SaveStatus::detach(BoxSaver* saver) {
+    std::erase(m_savers, saver);
+    savedStateChanged();
+}
+
+void SaveStatus::writeEnded() {
+    --m_inFlight;
+    if (m_inFlight == 0 && m_closeCheck != CloseCheck::Idle)
+        QTimer::singleShot(0, this, &SaveStatus::continueCloseCheck);
+}
+
+void SaveStatus::savedStateChanged() {
+    const bool now = unsaved();
+    if (now) {
+        if (!m_retryTimer.isActive()) m_retryTimer.start();
+    } else {
+        m_retryTimer.stop();
+        // The episode ends: a later failure is told again.
+        const bool healed = m_wasUnsaved && m_episodeShown;
+        m_episodeShown = false;
+        if (healed && m_messages)
+            m_messages->showMessage(QStringLiteral("Wszystkie zmiany zostały zapisane."), 4000);
+    }
+    if (now != m_wasUnsaved) {
+        m_wasUnsaved = now;
+        emit unsavedChanged();
+    }
+}
+
+void SaveStatus::install(QQmlEngine& engine) {
+    engine.setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
+}
+
+SaveStatus* SaveStatus::of(const QQmlEngine* engine) {
+    if (!engine) return nullptr;
+    return qobject_cast<SaveStatus*>(engine->property(kEngineProperty).value<QObject*>());
+}
+
+SaveStatus* SaveStatus::create(QQmlEngine* engine, QJSEngine*) {
+    SaveStatus* status = of(engine);
+    if (status)
+        QJSEngine::setObjectOwnership(status, QJSEngine::CppOwnership);
+    else
+        qWarning("SaveStatus: none was installed in this engine");
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// BoxSaver
+
+BoxSaver::BoxSaver(SaveStatus* status, Snapshot snapshot, Others others)
+    : m_status(status),
+      m_snapshot(std::move(snapshot)),
+      m_others(others),
+      m_self(std::make_shared<BoxSaver*>(this)) {
+    if (m_status) m_status->attach(this);
+}
+
+BoxSaver::~BoxSaver() {
+    detach();
+}
+
+void BoxSaver::detach() {
+    *m_self = nullptr;
+    if (m_status) m_status->detach(this);
+    m_status = nullptr;
+}
+
+void BoxSaver::setBox(std::shared_ptr<varn::BoxBase> box) {
+    m_box = std::move(box);
+    if (m_behind) retry();
+}
+
+void BoxSaver::write(const std::function<varn::Future<void>(varn::BoxBase&)>& change) {
+    if (!m_box || !m_box->isOpen()) {
+        // Written as a whole once the box is open.
+        m_behind = true;
+        return;
+    }
+    if (m_behind) {
+        retry();
+        return;
+    }
+    try {
+        watch(change(*m_box));
+    } catch (...) {
+        watch(varn::Future<void>::failed(std::current_exception()));
+    }
+}
+
+void BoxSaver::retry() {
+    if (!m_behind || !m_box || !m_box->isOpen()) return;
+    varn::Future<void> result;
+    try {
+        result = writeAll(*m_box);
+    } catch (...) {
+        result = varn::Future<void>::failed(std::current_exception());
+    }
+    // Only a whole-state write that lands brings the box level with the model again; the
+    // completions come in issue order, so a later failure sets it back.
+    auto self = m_self;
+    if (m_status) m_status->writeStarted();
+    QPointer<SaveStatus> status = m_status;
+    const std::string name = m_box->name();
+    result.then([self, status, name](const varn::Future<void>& f) {
+        BoxSaver* saver = *self;
+        if (saver) saver->m_behind = f.hasError();
+        if (status) {
+            if (f.hasError())
+                status->reportFailure(name, f.error());
+            else
+                status->savedStateChanged();
+            status->writeEnded();
+        }
+    });
+}
+
+void BoxSaver::watch(varn::Future<void> result) {
+    auto self = m_self;
+    if (m_status) m_status->writeStarted();
+    QPointer<SaveStatus> status = m_status;
+    const std::string name = m_box ? m_box->name() : std::string();
+    result.then([self, status, name](const varn::Future<void>& f) {
+        if (f.hasError()) {
+            if (BoxSaver* saver = *self) saver->m_behind = true;
+            if (status) status->reportFailure(name, f.error());
+        }
+        if (status) status->writeEnded();
+    });
+}
+
+varn::Future<void> BoxSaver::writeAll(varn::BoxBase& box) {
+    Entries wanted = m_snapshot();
+    std::vector<varn::Frame> frames;
+    frames.reserve(wanted.size());
+    if (m_others == Others::Delete) {
+        auto before = [](const varn::Key& a, const varn::Key& b) {
+            return varn::Key::compareKeys(a, b) < 0;
+        };
+        std::vector<varn::Key> keep;
+        keep.reserve(wanted.size());
+        for (const auto& entry : wanted) keep.push_back(entry.first);
+        std::sort(keep.begin(), keep.end(), before);
+        for (auto& [key, value] : box.toMap())
+            if (!std::binary_search(keep.begin(), keep.end(), key, before))
+                frames.push_back(varn::Frame::deletion(key));
+    }
+    for (auto& [key, value] : wanted) frames.push_back(varn::Frame::put(key, std::move(value)));
+    if (frames.empty()) return varn::Future<void>::ready();
+    return box.writeFrames(std::move(frames));
+}

@@ -1,0 +1,138 @@
+// What happens when a box write fails. The box store undoes a failed change in memory, but
+// the models keep what the user sees; so each model writes through a BoxSaver, which notices
+// the failure and, from then on, writes the model's whole state to the box as one change
+// (on the model's next change, on a timer and before closing) until a write succeeds.
+// SaveStatus is the one place every failure reaches: it tells the user once per episode,
+// keeps a lasting notice while changes are unsaved, and drives the retries.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/message_host_key.h"
+#include "varn.h"
+
+class QQmlEngine;
+class QJSEngine;
+class BoxSaver;
+
+class SaveStatus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // True while a change the user made is not in its box file.
+    Q_PROPERTY(bool unsaved READ unsaved NOTIFY unsavedChanged)
+    // The cause of the last failure, in Polish, for the lasting notice.
+    Q_PROPERTY(QString cause READ cause NOTIFY unsavedChanged)
+
+public:
+    static constexpr int kRetryIntervalMs = 5000;
+    static constexpr int kMessageMs = 10000;
+
+    // No default: QML must take the installed status from create(), never make its own.
+    explicit SaveStatus(QObject* parent);
+    ~SaveStatus() override;
+
+    void setMessageHost(MessageHostKey* host) { m_messages = host; }
+
+    [[nodiscard]] bool unsaved() const;
+    [[nodiscard]] QString cause() const { return m_cause; }
+    // Writes issued and not yet confirmed or failed, over every saver.
+    [[nodiscard]] int inFlight() const { return m_inFlight; }
+
+    // Every failed write of a box comes here, from a saver or from the store's handler for
+    // failures nobody observed.
+    void reportFailure(const std::string& box, std::exception_ptr error);
+
+    // Writes every unsaved state now.
+    Q_INVOKABLE void retryNow();
+    // Before closing: waits for the writes in flight, tries once more if anything is unsaved,
+    // then emits closeChecked(). False when there is nothing to wait for (close at once).
+    Q_INVOKABLE bool checkBeforeClose();
+
+    // "Nie udało się zapisać zmian: …" with the cause in plain words.
+    [[nodiscard]] static QString failureMessage(std::exception_ptr error);
+    [[nodiscard]] static QString causeOf(std::exception_ptr error);
+
+    void install(QQmlEngine& engine);
+    [[nodiscard]] static SaveStatus* of(const QQmlEngine* engine);
+    static SaveStatus* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+signals:
+    void unsavedChanged();
+    // Every failure that was told to the user, with the message shown.
+    void failureShown(const QString& message);
+    // checkBeforeClose() is done; `saved` is false when changes are still unsaved.
+    void closeChecked(bool saved);
+
+private:
+    friend class BoxSaver;
+    void attach(BoxSaver* saver);
+    void detach(BoxSaver* saver);
+    void writeStarted() { ++m_inFlight; }
+    void writeEnded();
+    void savedStateChanged();
+    void continueCloseCheck();
+
+    std::vector<BoxSaver*> m_savers;
+    QPointer<MessageHostKey> m_messages;
+    QTimer m_retryTimer;
+    QString m_cause;
+    int m_inFlight = 0;
+    bool m_wasUnsaved = false;
+    bool m_episodeShown = false;  // the failure message of this episode has been shown
+    enum class CloseCheck { Idle, Waiting, Retrying } m_closeCheck = CloseCheck::Idle;
+};
+
+// Keeps one box in step with the part of a model that lives in it.
+class BoxSaver {
+public:
+    using Entries = std::vector<std::pair<varn::Key, varn::Value>>;
+    // What the box must hold: every entry the model owns in it.
+    using Snapshot = std::function<Entries()>;
+    enum class Others {
+        Delete,  // the model owns the whole box: entries it does not hold are deleted
+        Keep,    // the box holds entries of others too (settings the model does not show)
+    };
+
+    BoxSaver(SaveStatus* status, Snapshot snapshot, Others others = Others::Delete);
+    ~BoxSaver();
+    BoxSaver(const BoxSaver&) = delete;
+    BoxSaver& operator=(const BoxSaver&) = delete;
+
+    // The box once it is open; writes made before are written then, as one change.
+    void setBox(std::shared_ptr<varn::BoxBase> box);
+    [[nodiscard]] const std::shared_ptr<varn::BoxBase>& box() const { return m_box; }
+
+    // Issues one change of the model. While the box is behind the model (a failed write, or
+    // not open yet), the whole state is written instead, so writes by position never land
+    // under another key.
+    void write(const std::function<varn::Future<void>(varn::BoxBase&)>& change);
+    // Writes the whole state now, if anything is unsaved.
+    void retry();
+    [[nodiscard]] bool unsaved() const { return m_behind; }
+    // The box is closing with its model: nothing more is written.
+    void detach();
+
+private:
+    friend class SaveStatus;
+    void watch(varn::Future<void> result);
+    varn::Future<void> writeAll(varn::BoxBase& box);
+
+    QPointer<SaveStatus> m_status;
+    Snapshot m_snapshot;
+    Others m_others;
+    std::shared_ptr<varn::BoxBase> m_box;
+    bool m_behind = false;
+    // Completions may arrive after the saver is gone (a box closes after its model).
+    std::shared_ptr<BoxSaver*> m_self;
+};

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Pantrelo
+
+// A lasting strip over the top of the window while changes are not in the files: what
+// happened, that the writes are tried again, and a button to try now.
+Rectangle {
+    id: notice
+
+    property bool dark: false
+
+    visible: SaveStatus.unsaved
+    height: visible ? Math.max(48, row.implicitHeight + 16) : 0
+    z: 90
+    color: dark ? "#ff5c1d1a" : "#fffdecea"
+
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: message.text
+
+    Row {
+        id: row
+        anchors.verticalCenter: parent.verticalCenter
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.leftMargin: 16
+        anchors.rightMargin: 8
+        spacing: 8
+
+        Label {
+            id: message
+            objectName: "unsavedMessage"
+            width: row.width - retry.width - row.spacing
+            anchors.verticalCenter: parent.verticalCenter
+            wrapMode: Text.Wrap
+            color: notice.dark ? "#ffffdad6" : "#ff8c1d18"
+            text: "Nie wszystkie zmiany są zapisane (" + SaveStatus.cause
+                  + "). Zapis jest ponawiany co kilka sekund."
+        }
+        Button {
+            id: retry
+            objectName: "unsavedRetryButton"
+            anchors.verticalCenter: parent.verticalCenter
+            text: "Ponów teraz"
+            flat: true
+            font.capitalization: Font.MixedCase
+            onClicked: SaveStatus.retryNow()
+        }
+    }
+}
