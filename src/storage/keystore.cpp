@@ -1,6 +1,7 @@
 #include "keystore.h"
 
 #include <algorithm>
+#include <climits>
 #include <string_view>
 
 #include "format.h"
@@ -105,6 +106,85 @@ void Keystore::cancelTransaction() {
     }
 }
 
+bool Keystore::beginWrite(std::span<Frame> frames) {
+    for (Frame& f : frames) f.offset = m_nextProvisional--;
+    return beginTransaction(frames);
+}
+
+void Keystore::confirmOldest(std::span<const Frame> frames, std::int64_t fileOffset) {
+    std::int64_t offset = fileOffset;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        if (!f.deleted) {
+            if (Frame* live = m_entries.get(f.key); live && live->offset == f.offset) {
+                live->offset = offset;
+                live->length = f.length;
+            } else {
+                // A frame that a later frame of the same change replaced is nobody's
+                // pre-image, so its place need not be kept.
+                const bool replacedInChange =
+                    std::any_of(frames.begin() + static_cast<std::ptrdiff_t>(i) + 1, frames.end(),
+                                [&](const Frame& g) { return g.key == f.key; });
+                if (!replacedInChange) m_resolved[f.offset] = FileSpan{offset, f.length};
+            }
+        }
+        offset += f.length;
+    }
+    if (m_pending.empty()) return;
+    for (const auto& [key, pre] : m_pending.front().preImages)
+        if (pre.offset < -1) m_resolved.erase(pre.offset);
+    commitTransaction();
+}
+
+void Keystore::cancelOldest() {
+    if (m_pending.empty()) return;
+    // A pre-image written meanwhile gets its file offset back before it is restored.
+    for (auto& [key, pre] : m_pending.front().preImages) {
+        if (pre.offset >= -1) continue;
+        if (auto it = m_resolved.find(pre.offset); it != m_resolved.end()) {
+            pre.offset = it->second.offset;
+            pre.length = it->second.length;
+            m_resolved.erase(it);
+        }
+    }
+    cancelTransaction();
+}
+
+std::vector<FileSpan> Keystore::framesInFile() const {
+    std::vector<FileSpan> spans;
+    spans.reserve(m_entries.size());
+    for (const Frame& f : m_entries)
+        if (f.offset >= 0) spans.push_back({f.offset, f.length});
+    // A pending change is not in the file yet; undoing it must find the old value there.
+    for (const auto& tx : m_pending) {
+        for (const auto& [key, pre] : tx.preImages) {
+            if (pre.offset >= 0)
+                spans.push_back({pre.offset, pre.length});
+            else if (auto it = m_resolved.find(pre.offset); it != m_resolved.end())
+                spans.push_back(it->second);
+        }
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const FileSpan& a, const FileSpan& b) { return a.offset < b.offset; });
+    spans.erase(
+        std::unique(spans.begin(), spans.end(),
+                    [](const FileSpan& a, const FileSpan& b) { return a.offset == b.offset; }),
+        spans.end());
+    return spans;
+}
+
+void Keystore::remapOffsets(const OffsetMoves& moves) {
+    auto remap = [&](std::int64_t& offset) {
+        if (offset < 0) return;
+        auto it = std::lower_bound(moves.begin(), moves.end(), std::make_pair(offset, INT64_MIN));
+        if (it != moves.end() && it->first == offset) offset = it->second;
+    };
+    for (Frame& f : m_entries) remap(f.offset);
+    for (auto& tx : m_pending)
+        for (auto& [key, pre] : tx.preImages) remap(pre.offset);
+    for (auto& [id, span] : m_resolved) remap(span.offset);
+}
+
 // ---------------------------------------------------------------------------------------
 // Replay
 
@@ -162,8 +242,8 @@ void Keystore::Replay::add(Frame&& frame) {
     // growing it step by step copies it and leaves freed blocks behind.
     s.bytesSeen += frame.length;
     if (s.staged.size() == 512 && s.fileBytes > s.bytesSeen) {
-        const double frames = static_cast<double>(s.fileBytes) * 512.0 /
-                              static_cast<double>(s.bytesSeen);
+        const double frames =
+            static_cast<double>(s.fileBytes) * 512.0 / static_cast<double>(s.bytesSeen);
         s.grow(static_cast<std::size_t>(frames / 0.7));
     }
     // At most 70 % full: tags make most probes end without touching a frame.

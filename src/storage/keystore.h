@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,14 @@
 #include "frame_index.h"
 
 namespace varn {
+
+// A frame's place in the box file.
+struct FileSpan {
+    std::int64_t offset;
+    std::uint32_t length;
+};
+// Where a compaction moved the frames it copied: old offset to new one, by old offset.
+using OffsetMoves = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
 struct BoxEvent {
     Key key;
@@ -57,6 +66,20 @@ public:
 
     // Applies the frames of one change and queues it; false when nothing changed.
     bool beginTransaction(std::span<const Frame> frames);
+    // The same for a change on its way to the file: each frame first gets a provisional
+    // place (a unique negative offset) that confirmOldest replaces by its real one.
+    bool beginWrite(std::span<Frame> frames);
+    // The oldest pending change reached the file, its frames one after the other from
+    // `fileOffset` (their lengths set): records where each landed, then commits the change.
+    void confirmOldest(std::span<const Frame> frames, std::int64_t fileOffset);
+    // The oldest pending change did not reach the file: undoes it, restoring what it
+    // replaced with the places those frames have in the file.
+    void cancelOldest();
+    // Every frame the file must keep, by offset: the live ones, and those that undoing a
+    // pending change would bring back.
+    [[nodiscard]] std::vector<FileSpan> framesInFile() const;
+    // After a compaction: every offset follows its frame to the new file.
+    void remapOffsets(const OffsetMoves& moves);
     void commitTransaction();
     // Undoes the oldest pending change, leaving keys that later changes wrote as they are.
     void cancelTransaction();
@@ -104,6 +127,11 @@ private:
     std::int64_t m_deletedEntries = 0;
     std::int64_t m_autoIncrement = -1;
     bool m_closed = false;
+    // Frames not yet written carry a unique negative offset. When one is written after a
+    // later change replaced it in memory, its place is kept here until that change is
+    // confirmed or undone, so that undoing it restores a frame that knows its place.
+    std::int64_t m_nextProvisional = -2;
+    std::unordered_map<std::int64_t, FileSpan> m_resolved;
 };
 
 }  // namespace varn

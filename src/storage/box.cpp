@@ -1,0 +1,454 @@
+#include "box.h"
+
+#include <algorithm>
+
+#include "compaction.h"
+#include "format.h"
+#include "frame_helper.h"
+
+namespace varn {
+
+using namespace format;
+
+namespace {
+// A run of queued writes is appended with one system call, up to this many bytes.
+constexpr std::size_t kMaxGroupBytes = std::size_t(1) << 20;
+// A write buffer grown beyond this by a large value is given back after its append.
+constexpr std::size_t kMaxKeptBufferBytes = std::size_t(4) << 20;
+
+constexpr const char* kBoxClosed = "Box has already been closed.";
+}  // namespace
+
+bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
+    if (deletedEntries <= 60) return false;
+    if (entries == 0) return true;  // any positive count over zero entries
+    return static_cast<double>(deletedEntries) / static_cast<double>(entries) > 0.15;
+}
+
+// ---------------------------------------------------------------------------------------
+// BoxBase
+
+struct BoxBase::Op {
+    enum class Type { Write, Task } type;
+    std::vector<Frame> frames;   // Write
+    Promise<void> promise;       // Write
+    std::function<void()> task;  // Task: compaction or closing
+};
+
+BoxBase::BoxBase(BoxHost& host, std::string name, ValueType type, CompactionStrategy strategy,
+                 std::string directory)
+    : m_host(host),
+      m_name(std::move(name)),
+      m_type(std::move(type)),
+      m_strategy(std::move(strategy)),
+      m_directory(std::move(directory)),
+      m_writer(&host.registry()) {
+    const std::string base = m_directory + host.env().separator() + m_name;
+    m_boxPath = base + kBoxFileExtension;
+    m_compactionPath = base + kCompactionFileExtension;
+    m_lockPath = base + kLockFileExtension;
+}
+
+BoxBase::~BoxBase() {
+    closeFiles();
+}
+
+void BoxBase::checkOpen() const {
+    if (!m_open) throw VarnError(kBoxClosed);
+}
+
+std::size_t BoxBase::length() const {
+    checkOpen();
+    return m_keystore.length();
+}
+
+std::optional<Value> BoxBase::get(const Key& key) const {
+    checkOpen();
+    if (const Frame* f = m_keystore.get(key)) return f->value;
+    return std::nullopt;
+}
+
+bool BoxBase::containsKey(const Key& key) const {
+    checkOpen();
+    return m_keystore.containsKey(key);
+}
+
+Key BoxBase::keyAt(std::size_t position) const {
+    checkOpen();
+    return m_keystore.frameAt(position).key;
+}
+
+BoxBase::ValueRange BoxBase::values() const {
+    checkOpen();
+    return ValueRange(m_keystore.frames());
+}
+
+std::vector<std::pair<Key, Value>> BoxBase::toMap() const {
+    std::vector<std::pair<Key, Value>> out;
+    out.reserve(m_keystore.length());
+    for (const Frame& f : m_keystore.frames()) out.emplace_back(f.key, f.value);
+    return out;
+}
+
+Future<void> BoxBase::put(const Key& key, Value value) {
+    checkOpen();
+    std::vector<Frame> frames;
+    frames.push_back(Frame::put(key, std::move(value)));
+    return writeFrames(std::move(frames));
+}
+
+Future<std::int64_t> BoxBase::add(Value value) {
+    checkOpen();
+    const std::int64_t key = m_keystore.autoIncrement();
+    Promise<std::int64_t> promise;
+    put(key, std::move(value))
+        .then([self = shared_from_this(), promise, key](const Future<void>& f) mutable {
+            self->settle(promise, key, f.error());
+        });
+    return promise.future();
+}
+
+Future<void> BoxBase::putAt(std::size_t position, Value value) {
+    checkOpen();
+    Key key = m_keystore.frameAt(position).key;
+    return put(key, std::move(value));
+}
+
+Future<void> BoxBase::deleteKey(const Key& key) {
+    checkOpen();
+    if (!m_keystore.containsKey(key)) return Future<void>::ready();
+    std::vector<Frame> frames;
+    frames.push_back(Frame::deletion(key));
+    return writeFrames(std::move(frames));
+}
+
+Future<void> BoxBase::deleteAt(std::size_t position) {
+    checkOpen();
+    Key key = m_keystore.frameAt(position).key;
+    return deleteKey(key);
+}
+
+Future<void> BoxBase::writeFrames(std::vector<Frame> frames) {
+    checkOpen();
+    if (!m_keystore.beginWrite(frames)) return Future<void>::ready();
+    Op op{Op::Type::Write, std::move(frames), Promise<void>(), nullptr};
+    Future<void> result = op.promise.future();
+    m_queue.push_back(std::move(op));
+    schedule();
+    return result;
+}
+
+void BoxBase::schedule() {
+    if (m_drainPosted) return;
+    m_drainPosted = true;
+    m_host.executor().post([self = shared_from_this()] { self->drain(); });
+}
+
+void BoxBase::drain() {
+    // Completions may queue more work; it runs in this same pass, still in issue order.
+    // Nothing that escapes one task may keep the later ones from running.
+    while (!m_queue.empty()) {
+        try {
+            if (m_queue.front().type == Op::Type::Task) {
+                auto task = std::move(m_queue.front().task);
+                m_queue.pop_front();
+                task();
+            } else {
+                runWrites();
+            }
+        } catch (...) {
+            m_host.reportCallbackFailure(m_name, std::current_exception());
+        }
+    }
+    m_drainPosted = false;
+}
+
+std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t size) {
+    const std::int64_t base = m_writeOffset;
+    try {
+        if (!m_writeRaf) throw IoError("The box file is not open.", 0);
+        if (m_tailDirty) {
+            m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+            m_tailDirty = false;
+        }
+        m_writeRaf->writeAt(static_cast<std::uint64_t>(base), data, size);
+        m_writeOffset += static_cast<std::int64_t>(size);
+        return nullptr;
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        // Take back whatever part of the bytes reached the file, so that frames whose
+        // changes were undone cannot come back at the next open.
+        m_tailDirty = true;
+        try {
+            if (m_writeRaf) {
+                m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+                m_tailDirty = false;
+            }
+        } catch (...) {
+        }
+        return error;
+    }
+}
+
+// One queued change on its way to the file.
+struct BoxBase::Write {
+    std::vector<Frame> frames;
+    Promise<void> promise;
+    std::size_t begin = 0;  // its bytes [begin, end) in the group buffer
+    std::size_t end = 0;
+    std::int64_t fileOffset = -1;  // where its first frame landed
+    std::exception_ptr error;
+};
+
+void BoxBase::runWrites() {
+    std::vector<Write> writes = encode();
+    append(writes);
+    confirm(writes);
+}
+
+std::vector<BoxBase::Write> BoxBase::encode() {
+    std::vector<Write> writes;
+    m_writer.clear();
+    while (!m_queue.empty() && m_queue.front().type == Op::Type::Write &&
+           m_writer.size() < kMaxGroupBytes) {
+        Write w;
+        w.frames = std::move(m_queue.front().frames);
+        w.promise = m_queue.front().promise;
+        m_queue.pop_front();
+        w.begin = m_writer.size();
+        try {
+            for (Frame& f : w.frames) m_writer.writeFrame(f);
+        } catch (...) {
+            // This change alone fails; its bytes are taken back, the others go on.
+            m_writer.truncate(w.begin);
+            w.error = std::current_exception();
+        }
+        w.end = m_writer.size();
+        writes.push_back(std::move(w));
+    }
+    return writes;
+}
+
+void BoxBase::append(std::vector<Write>& writes) {
+    if (m_writer.size() > 0) {
+        const std::int64_t base = m_writeOffset;
+        const std::exception_ptr groupError = appendBytes(m_writer.data(), m_writer.size());
+        const auto encoded =
+            std::count_if(writes.begin(), writes.end(), [](const Write& w) { return !w.error; });
+        if (!groupError) {
+            for (Write& w : writes)
+                if (!w.error) w.fileOffset = base + static_cast<std::int64_t>(w.begin);
+        } else if (encoded == 1) {
+            for (Write& w : writes)
+                if (!w.error) w.error = groupError;
+        } else {
+            // One bad write must fail only itself: the writes of the group go again one at a
+            // time, in order, each landing right after the last one that succeeded.
+            for (Write& w : writes) {
+                if (w.error) continue;
+                const std::int64_t at = m_writeOffset;
+                w.error = appendBytes(m_writer.data() + w.begin, w.end - w.begin);
+                if (!w.error) w.fileOffset = at;
+            }
+        }
+    }
+    if (m_writer.capacity() > kMaxKeptBufferBytes) m_writer.releaseMemory();
+}
+
+void BoxBase::confirm(std::vector<Write>& writes) {
+    // The writes are the oldest pending changes, in the same order.
+    for (Write& w : writes) {
+        if (w.error) {
+            m_keystore.cancelOldest();
+            settle(w.promise, w.error);
+        } else {
+            m_keystore.confirmOldest(w.frames, w.fileOffset);
+            afterWrite(w.promise);
+        }
+    }
+}
+
+void BoxBase::settle(Promise<void>& promise, std::exception_ptr error) {
+    if (error && !promise.observed()) m_host.reportUnobserved(m_name, error);
+    try {
+        if (error)
+            promise.setError(error);
+        else
+            promise.setValue();
+    } catch (...) {
+        m_host.reportCallbackFailure(m_name, std::current_exception());
+    }
+}
+
+void BoxBase::settle(Promise<std::int64_t>& promise, std::int64_t key, std::exception_ptr error) {
+    if (error && !promise.observed()) m_host.reportUnobserved(m_name, error);
+    try {
+        if (error)
+            promise.setError(error);
+        else
+            promise.setValue(key);
+    } catch (...) {
+        m_host.reportCallbackFailure(m_name, std::current_exception());
+    }
+}
+
+void BoxBase::afterWrite(Promise<void> promise) {
+    // A box closed meanwhile is not compacted; its write has succeeded all the same.
+    if (!m_open ||
+        !m_strategy(static_cast<std::int64_t>(m_keystore.length()), m_keystore.deletedEntries())) {
+        settle(promise, nullptr);
+        return;
+    }
+    compact().then([self = shared_from_this(), promise](const Future<void>& f) mutable {
+        self->settle(promise, f.error());
+    });
+}
+
+Future<void> BoxBase::compact() {
+    if (!m_open) return Future<void>::failed(std::make_exception_ptr(VarnError(kBoxClosed)));
+    if (m_keystore.deletedEntries() == 0) return Future<void>::ready();
+    if (m_compactionScheduled) {
+        m_keystore.resetDeletedEntries();
+        return Future<void>::ready();
+    }
+    m_compactionScheduled = true;
+    Promise<void> promise;
+    Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
+              try {
+                  runCompaction();
+              } catch (...) {
+                  // The flag stays set: this box is not compacted again until reopened.
+                  settle(promise, std::current_exception());
+                  return;
+              }
+              m_compactionScheduled = false;
+              m_keystore.resetDeletedEntries();
+              settle(promise, nullptr);
+          }};
+    m_queue.push_back(std::move(op));
+    schedule();
+    return promise.future();
+}
+
+void BoxBase::runCompaction() {
+    Env& env = m_host.env();
+    if (!m_readRaf || !m_writeRaf) throw IoError("The box file is not open.", 0);
+    const OffsetMoves moves =
+        copyFrames(env, *m_readRaf, m_compactionPath, m_keystore.framesInFile());
+
+    m_readRaf->close();
+    m_writeRaf->close();
+    m_readRaf.reset();
+    m_writeRaf.reset();
+    try {
+        env.renameFile(m_compactionPath, m_boxPath);
+    } catch (...) {
+        m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
+        m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
+        throw;
+    }
+    m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
+    m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
+    m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
+    m_keystore.remapOffsets(moves);
+    env.syncDirectory(m_directory);  // makes the rename itself durable
+}
+
+Future<void> BoxBase::close() {
+    if (!m_open) return m_closing.valid() ? m_closing : Future<void>::ready();
+    m_open = false;
+    m_keystore.close();
+    m_host.boxClosing(shared_from_this());
+    Promise<void> promise;
+    m_closing = promise.future();
+    Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
+              closeFiles();
+              m_host.boxClosed(*this);
+              settle(promise, nullptr);
+          }};
+    m_queue.push_back(std::move(op));
+    schedule();
+    return promise.future();
+}
+
+void BoxBase::openFiles() {
+    Env& env = m_host.env();
+    // The lock comes first, so that a second process never touches the files of a box
+    // that another one holds open.
+    m_lockRaf = env.lockFile(m_lockPath);
+    const bool boxExists = env.fileExists(m_boxPath);
+    const bool compactionExists = env.fileExists(m_compactionPath);
+    if (boxExists) {
+        if (compactionExists) env.deleteFile(m_compactionPath);
+    } else if (compactionExists) {
+        m_host.print("Restoring compacted file.");
+        env.renameFile(m_compactionPath, m_boxPath);
+    } else {
+        env.openFile(m_boxPath, OpenMode::Write)->close();
+    }
+    m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
+    m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
+    m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
+}
+
+void BoxBase::load() {
+    openFiles();
+    replay();
+}
+
+void BoxBase::shutdown() noexcept {
+    try {
+        drain();
+    } catch (...) {
+    }
+    m_open = false;
+    m_keystore.close();
+    closeFiles();
+}
+
+void BoxBase::replay() {
+    const std::uint64_t size = m_readRaf->size();
+    Keystore::Replay replay(size);
+    ScanResult result = scanFrames(*m_readRaf, size, &m_host.registry(),
+                                   [&replay](Frame&& frame) { replay.add(std::move(frame)); });
+    replay.finish(m_keystore);
+    if (result.damaged) {
+        m_host.print("Recovering corrupted box.");
+        m_writeRaf->truncate(result.goodEnd);
+        m_writeOffset = static_cast<std::int64_t>(result.goodEnd);
+    }
+}
+
+void BoxBase::closeFiles() noexcept {
+    // Flushing at close makes a clean exit durable; appends themselves are not flushed.
+    if (m_writeRaf) {
+        try {
+            if (m_tailDirty) m_writeRaf->truncate(static_cast<std::uint64_t>(m_writeOffset));
+            m_tailDirty = false;
+        } catch (...) {
+        }
+        try {
+            m_writeRaf->sync();
+        } catch (...) {
+        }
+    }
+    for (auto* file : {&m_readRaf, &m_writeRaf}) {
+        if (*file) {
+            try {
+                (*file)->close();
+            } catch (...) {
+            }
+            file->reset();
+        }
+    }
+    if (m_lockRaf) {
+        m_lockRaf->close();
+        m_lockRaf.reset();
+        try {
+            m_host.env().deleteFile(m_lockPath);
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace varn

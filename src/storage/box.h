@@ -1,0 +1,249 @@
+// One open box: a persistent map held in memory whose changes are appended to its file by
+// tasks that run later, in call order, on the store's executor.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "binary_writer.h"
+#include "env.h"
+#include "errors.h"
+#include "frame.h"
+#include "future.h"
+#include "keystore.h"
+#include "type_adapter.h"
+#include "value.h"
+
+namespace varn {
+
+class BoxBase;
+
+// What a box needs of the store that opened it.
+class BoxHost {
+public:
+    virtual ~BoxHost() = default;
+    [[nodiscard]] virtual Executor& executor() const = 0;
+    [[nodiscard]] virtual Env& env() const = 0;
+    [[nodiscard]] virtual const TypeRegistry& registry() const = 0;
+    virtual void print(const std::string& line) const = 0;
+    // The box's closing has begun: it is no longer open, and its files close later.
+    virtual void boxClosing(const std::shared_ptr<BoxBase>& box) = 0;
+    // Its files are closed.
+    virtual void boxClosed(const BoxBase& box) = 0;
+    // A failed result nobody was waiting for.
+    virtual void reportUnobserved(const std::string& boxName,
+                                  const std::exception_ptr& error) const = 0;
+    // A completion callback that threw.
+    virtual void reportCallbackFailure(const std::string& boxName,
+                                       const std::exception_ptr& error) const = 0;
+};
+
+// The value type a box was opened with: untyped ("dynamic"), or one record type.
+struct ValueType {
+    std::string name = "dynamic";
+    const std::type_info* type = nullptr;  // nullptr: any value
+    bool (*accepts)(const Value&) = nullptr;
+
+    [[nodiscard]] static ValueType dynamic() { return {}; }
+    template <class T>
+    [[nodiscard]] static ValueType of() {
+        return {std::string(T::staticTypeName), &typeid(T), [](const Value& v) {
+                    return v.kind() == Kind::Record &&
+                           dynamic_cast<const T*>(v.asRecord().get()) != nullptr;
+                }};
+    }
+    [[nodiscard]] bool isDynamic() const { return type == nullptr; }
+    friend bool operator==(const ValueType& a, const ValueType& b) {
+        return a.type == b.type || (a.type && b.type && *a.type == *b.type);
+    }
+};
+
+// Answers whether a box file holds too many dead frames.
+using CompactionStrategy = std::function<bool(std::int64_t entries, std::int64_t deletedEntries)>;
+bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries);
+
+// One open box. Reads come from memory; changes apply to memory at the call and reach the
+// file through tasks that run later, in call order, on the store's executor.
+class BoxBase : public std::enable_shared_from_this<BoxBase> {
+public:
+    BoxBase(BoxHost& host, std::string name, ValueType type, CompactionStrategy strategy,
+            std::string directory);
+    ~BoxBase();
+    BoxBase(const BoxBase&) = delete;
+    BoxBase& operator=(const BoxBase&) = delete;
+
+    [[nodiscard]] const std::string& name() const { return m_name; }
+    [[nodiscard]] const ValueType& valueType() const { return m_type; }
+    [[nodiscard]] bool isOpen() const { return m_open; }
+    [[nodiscard]] bool lazy() const { return false; }
+    [[nodiscard]] std::size_t length() const;
+
+    [[nodiscard]] std::optional<Value> get(const Key& key) const;
+    [[nodiscard]] bool containsKey(const Key& key) const;
+    [[nodiscard]] Key keyAt(std::size_t position) const;
+    // The values in key order; reads the index as it is while iterated.
+    class ValueRange {
+    public:
+        class Iterator {
+        public:
+            using value_type = Value;
+            using difference_type = std::ptrdiff_t;
+            Iterator() = default;
+            explicit Iterator(FrameIndex::Iterator it) : m_it(it) {}
+            const Value& operator*() const { return m_it->value; }
+            const Value* operator->() const { return &m_it->value; }
+            Iterator& operator++() {
+                ++m_it;
+                return *this;
+            }
+            friend bool operator==(const Iterator& a, const Iterator& b) {
+                return a.m_it == b.m_it;
+            }
+
+        private:
+            FrameIndex::Iterator m_it;
+        };
+        explicit ValueRange(const FrameIndex& list) : m_list(&list) {}
+        [[nodiscard]] Iterator begin() const { return Iterator(m_list->begin()); }
+        [[nodiscard]] Iterator end() const { return Iterator(); }
+
+    private:
+        const FrameIndex* m_list;
+    };
+    [[nodiscard]] ValueRange values() const;
+    // A copy of every entry in key order; also works on a closed box.
+    [[nodiscard]] std::vector<std::pair<Key, Value>> toMap() const;
+
+    Future<void> put(const Key& key, Value value);
+    Future<std::int64_t> add(Value value);
+    Future<void> putAt(std::size_t position, Value value);
+    Future<void> deleteKey(const Key& key);
+    Future<void> deleteAt(std::size_t position);
+    // Writes any number of frames as one change.
+    Future<void> writeFrames(std::vector<Frame> frames);
+    Future<void> compact();
+    Future<void> close();
+
+    // Read-only views for tools and tests.
+    [[nodiscard]] const Keystore& keystore() const { return m_keystore; }
+    [[nodiscard]] std::int64_t writeOffset() const { return m_writeOffset; }
+    [[nodiscard]] const std::string& boxFilePath() const { return m_boxPath; }
+    [[nodiscard]] bool compactionScheduled() const { return m_compactionScheduled; }
+    void setCompactionStrategy(CompactionStrategy strategy) { m_strategy = std::move(strategy); }
+
+    // For the store. Takes the lock, opens the files and replays the box file.
+    void load();
+    // Runs the queued file tasks, then closes the box and its files at once (the store is
+    // going away, or the box failed to load).
+    void shutdown() noexcept;
+    // Completes once the files of a closing box are closed; invalid before close().
+    [[nodiscard]] const Future<void>& closed() const { return m_closing; }
+
+private:
+    struct Op;
+    struct Write;
+
+    void checkOpen() const;
+    void openFiles();
+    void replay();
+    void closeFiles() noexcept;
+    void schedule();
+    void drain();
+    // The write task, in its three steps: encode a run of queued writes into one buffer,
+    // append it, and confirm each write's place to the keystore (or undo the write).
+    void runWrites();
+    std::vector<Write> encode();
+    void append(std::vector<Write>& writes);
+    void confirm(std::vector<Write>& writes);
+    void afterWrite(Promise<void> promise);
+    void runCompaction();
+    // Appends bytes at the write offset; on failure cuts the file back (or marks the tail
+    // for cutting) and returns the error.
+    std::exception_ptr appendBytes(const std::uint8_t* data, std::size_t size);
+    // Completes a result of the write path: reports a failure nobody waits for, and
+    // contains a completion callback that throws, so that later writes still run.
+    void settle(Promise<void>& promise, std::exception_ptr error);
+    void settle(Promise<std::int64_t>& promise, std::int64_t key, std::exception_ptr error);
+
+    BoxHost& m_host;
+    std::string m_name;
+    ValueType m_type;
+    CompactionStrategy m_strategy;
+    Keystore m_keystore;
+    bool m_open = true;
+
+    // The file backend.
+    std::string m_boxPath;
+    std::string m_compactionPath;
+    std::string m_lockPath;
+    std::string m_directory;
+    std::unique_ptr<File> m_readRaf;
+    std::unique_ptr<File> m_writeRaf;
+    std::unique_ptr<FileLock> m_lockRaf;
+    std::int64_t m_writeOffset = 0;
+    bool m_compactionScheduled = false;
+    // A failed append could not be cut back: bytes of undone changes may lie past
+    // writeOffset, and must go before anything is appended or the box is closed.
+    bool m_tailDirty = false;
+
+    // File tasks in issue order; a run of writes is appended with one system call.
+    std::deque<Op> m_queue;
+    bool m_drainPosted = false;
+    BinaryWriter m_writer;
+    Future<void> m_closing;  // set by close(); completes once the files are closed
+};
+
+// A box whose values are records of type T.
+template <class T>
+class Box {
+public:
+    Box() = default;
+    explicit Box(std::shared_ptr<BoxBase> box) : m_box(std::move(box)) {}
+
+    [[nodiscard]] BoxBase& base() const { return *m_box; }
+    [[nodiscard]] const std::shared_ptr<BoxBase>& shared() const { return m_box; }
+    [[nodiscard]] explicit operator bool() const { return static_cast<bool>(m_box); }
+
+    // The record under `key`, or nullptr; TypeError if the stored value is not a T.
+    [[nodiscard]] std::shared_ptr<const T> get(const Key& key) const {
+        auto v = m_box->get(key);
+        return v ? cast(*v) : nullptr;
+    }
+    [[nodiscard]] std::vector<std::shared_ptr<const T>> values() const {
+        std::vector<std::shared_ptr<const T>> out;
+        for (const Value& v : m_box->values()) out.push_back(cast(v));
+        return out;
+    }
+    Future<void> put(const Key& key, std::shared_ptr<const T> v) {
+        return m_box->put(key, Value(std::shared_ptr<const Object>(std::move(v))));
+    }
+    Future<std::int64_t> add(std::shared_ptr<const T> v) {
+        return m_box->add(Value(std::shared_ptr<const Object>(std::move(v))));
+    }
+    Future<void> putAt(std::size_t position, std::shared_ptr<const T> v) {
+        return m_box->putAt(position, Value(std::shared_ptr<const Object>(std::move(v))));
+    }
+    Future<void> deleteKey(const Key& key) { return m_box->deleteKey(key); }
+    Future<void> deleteAt(std::size_t position) { return m_box->deleteAt(position); }
+    Future<void> close() { return m_box->close(); }
+    [[nodiscard]] std::size_t length() const { return m_box->length(); }
+
+private:
+    static std::shared_ptr<const T> cast(const Value& v) {
+        if (v.isNull()) return nullptr;
+        auto record = v.kind() == Kind::Record ? v.template record<T>() : nullptr;
+        if (!record)
+            throw TypeError("type '" + v.typeName() + "' is not a subtype of type '" +
+                            std::string(T::staticTypeName) + "'");
+        return record;
+    }
+    std::shared_ptr<BoxBase> m_box;
+};
+
+}  // namespace varn
