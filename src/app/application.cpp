@@ -1,14 +1,44 @@
 #include "application.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <cstdio>
 
+#include "app/fonts.h"
 #include "app/launch_driver.h"
 #include "app/startup.h"
+
+namespace {
+
+// The mark at the two sizes drawn for it; the window system scales it for the rest. The
+// same pictures are installed in the icon theme as "pantrelo".
+void setWindowIcon() {
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/Pantrelo/assets/logo.png"));
+    icon.addFile(QStringLiteral(":/Pantrelo/assets/logo@2x.png"));
+    if (icon.availableSizes().isEmpty())
+        std::fprintf(stderr, "Pantrelo: the window icon is missing from the resources\n");
+    QGuiApplication::setWindowIcon(icon);
+}
+
+// main() loads the fonts beside the executable, where a build tree has them; an installed
+// binary has them in <datadir>/pantrelo/fonts instead.
+void loadInstalledFonts() {
+#ifdef PANTRELO_DATA_FROM_BIN
+    if (QFileInfo::exists(defaultFontsDirectory())) return;
+    const QDir binDir(QCoreApplication::applicationDirPath());
+    loadApplicationFonts(
+        QDir::cleanPath(binDir.filePath(QStringLiteral(PANTRELO_DATA_FROM_BIN "/fonts"))));
+#endif
+}
+
+}  // namespace
 
 void configureApplication(QGuiApplication& app) {
     app.setApplicationName(QStringLiteral("Pantrelo"));
@@ -17,6 +47,8 @@ void configureApplication(QGuiApplication& app) {
     app.setDesktopFileName(QStringLiteral("pantrelo"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    setWindowIcon();
+    loadInstalledFonts();
 }
 
 int reportStartupFailure(const StartupFailure& failure, const LaunchOptions& options) {

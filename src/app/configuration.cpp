@@ -14,7 +14,20 @@ QString normalizedTileServer(QString root) {
 }  // namespace
 
 QString Configuration::defaultPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kFileName));
+    // A build tree (and a copied folder) has the file beside the executable. An installed
+    // binary has none there: the administrator's copy comes first, then the shipped one.
+    const QDir binDir(QCoreApplication::applicationDirPath());
+    const QString beside = binDir.filePath(QLatin1String(kFileName));
+#if defined(PANTRELO_SYSCONF_DIR) && defined(PANTRELO_DATA_FROM_BIN)
+    if (QFile::exists(beside)) return beside;
+    const QString administrator =
+        QDir(QStringLiteral(PANTRELO_SYSCONF_DIR)).filePath(QLatin1String(kFileName));
+    if (QFile::exists(administrator)) return administrator;
+    const QString shipped = QDir::cleanPath(
+        binDir.filePath(QStringLiteral(PANTRELO_DATA_FROM_BIN "/") + QLatin1String(kFileName)));
+    if (QFile::exists(shipped)) return shipped;
+#endif
+    return beside;
 }
 
 Configuration Configuration::load(const QString& path, const QProcessEnvironment& environment) {

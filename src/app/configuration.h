@@ -1,5 +1,5 @@
 // Settings supplied with the application and never shown: the places service's host and
-// key, and the map tile server. They come from "pantrelo.conf" beside the executable, and
+// key, and the map tile server. They come from "pantrelo.conf" (see defaultPath()), and
 // environment variables override them for development and tests.
 //
 // The places key is a secret: this class never prints it, and offers no way to print it.
@@ -20,7 +20,9 @@ public:
     [[nodiscard]] static Configuration load(
         const QString& path,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
-    // The file beside the running executable.
+    // The file beside the running executable; for an installed binary with none there, the
+    // administrator's copy in <sysconfdir>/pantrelo, then the one shipped in
+    // <datadir>/pantrelo (when neither exists, still the path beside the executable).
     [[nodiscard]] static QString defaultPath();
 
     [[nodiscard]] const QString& placesHost() const { return m_placesHost; }
