@@ -549,13 +549,15 @@ void printRatiosAndGoals(const Config& config) {
     for (const auto& [name, value] : g_ratios) std::printf("%s: %.2f\n", name.c_str(), value);
 
     std::printf("\nGoals\n");
-    goal("puts-2x-leveldb", {"fill-seq vs leveldb", "fill-random vs leveldb", "churn vs leveldb"},
-         2);
-    goal("puts-10x-sqlite-autocommit",
-         {"fill-seq vs sqlite-autocommit", "fill-random vs sqlite-autocommit",
-          "churn vs sqlite-autocommit"},
-         10);
+    // Puts one at a time (the executor drained after each) and drained once per 1000.
+    goal("puts-1.5x-leveldb", {"fill-seq vs leveldb", "fill-random vs leveldb"}, 1.5);
+    goal("puts-batched-3x-leveldb",
+         {"fill-seq-batched vs leveldb", "fill-random-batched vs leveldb"}, 3);
+    goal("churn-1x-leveldb", {"churn vs leveldb"}, 1);
+    goal("churn-p99-1x-leveldb", {"churn-p99 vs leveldb"}, 1);
+    goal("churn-disk-1x-leveldb", {"churn-disk vs leveldb"}, 1);
     goal("gets-1x-leveldb", {"get-present vs leveldb", "get-absent vs leveldb"}, 1);
+    goal("scans-1x-leveldb", {"scan vs leveldb"}, 1);
     std::vector<std::string> vsLevel, vsFloor, memory;
     for (std::size_t n : config.replaySizes) {
         for (const char* dead : {"0dead", "50dead"}) {

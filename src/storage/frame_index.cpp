@@ -177,7 +177,8 @@ std::optional<Frame> FrameIndex::insert(Frame frame) {
         insertFrame(leaf, slot, std::move(frame));
     } else {
         auto* right = new Leaf();
-        const int keep = kLeafCapacity / 2;
+        // Appending past the last key (a sequential fill) leaves the full leaf full.
+        const int keep = slot == kLeafCapacity && !leaf->next ? kLeafCapacity : kLeafCapacity / 2;
         for (int i = keep; i < kLeafCapacity; ++i)
             right->frames[i - keep] = std::move(leaf->frames[i]);
         right->count = kLeafCapacity - keep;
@@ -189,7 +190,7 @@ std::optional<Frame> FrameIndex::insert(Frame frame) {
         else
             m_last = right;
         leaf->next = right;
-        if (slot <= keep)
+        if (slot <= keep && keep < kLeafCapacity)
             insertFrame(leaf, slot, std::move(frame));
         else
             insertFrame(right, slot - keep, std::move(frame));
@@ -198,6 +199,9 @@ std::optional<Frame> FrameIndex::insert(Frame frame) {
     }
     ++m_count;
 
+    bool rightEdge[kMaxDepth];  // path[d] is the last child of nodes all on the right edge
+    for (int d = 0; d < depth; ++d)
+        rightEdge[d] = path[d].slot + 1 == path[d].node->count && (d == 0 || rightEdge[d - 1]);
     for (int d = depth - 1; d >= 0; --d) {
         Inner* parent = path[d].node;
         const int i = path[d].slot;
@@ -214,6 +218,14 @@ std::optional<Frame> FrameIndex::insert(Frame frame) {
             continue;
         }
         auto* right = new Inner();
+        if (i + 1 == kInnerCapacity && rightEdge[d]) {
+            // Appending on the right edge: the new child alone opens a new node.
+            right->children[0] = child;
+            right->counts[0] = childCount;
+            right->count = 1;
+            split = right;
+            continue;
+        }
         const int keep = kInnerCapacity / 2;
         for (int k = keep; k < kInnerCapacity; ++k) {
             right->children[k - keep] = parent->children[k];

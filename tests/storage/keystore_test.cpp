@@ -397,6 +397,27 @@ TEST(FrameIndex, RandomInsertsReplacementsAndRemovalsMatchAnOrderedMap) {
     }
 }
 
+// Keys in increasing order (a sequential fill) leave full nodes behind and a tree that still
+// answers every position and takes removals anywhere.
+TEST(FrameIndex, SequentialInsertsStayConsistent) {
+    FrameIndex index;
+    std::vector<Key> keys;
+    for (int i = 0; i < 70000; ++i) {
+        keys.emplace_back(i);
+        index.insert(Frame::put(i, Value(i)));
+    }
+    expectConsistent(index, keys);
+    EXPECT_EQ(index.height(), 3) << "70 000 entries fit three full levels";
+    std::vector<Key> kept;
+    for (int i = 0; i < 70000; ++i) {
+        if (i % 3 == 0)
+            ASSERT_TRUE(index.remove(i));
+        else
+            kept.emplace_back(i);
+    }
+    expectConsistent(index, kept);
+}
+
 // The index against a reference map: inserts, replacements and removals that grow the tree
 // to several levels and shrink it back to nothing, position and key lookups, a bulk build,
 // and walks that delete or insert entries around the one they stand on.
