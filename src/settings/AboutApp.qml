@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pantrelo
 
-// "O aplikacji": the authors, the sources of the data and the version, which is asked for
-// each time the section is shown and reads "Ładowanie..." until it is known.
+// "O aplikacji": the authors, the sources of the data, the libraries and data shipped with
+// their licences, and the version, which is asked for each time the section is shown and
+// reads "Ładowanie..." until it is known.
 ExpansionSection {
     id: about
 
@@ -14,6 +15,12 @@ ExpansionSection {
     // Where the built-in recipes come from, and who supplies the places data.
     readonly property var sources: ["Przepisy: własne, napisane przez zespół Pantrelo",
                                     "rapidapi.com"]
+    // What the application ships or shows that others wrote, with the licence each requires
+    // to be named; the map's tiles carry their own attribution on the map as well.
+    readonly property var licences: ["Qt 6 — LGPL v3",
+                                     "libphonenumber — Apache License 2.0",
+                                     "Teko (font) — SIL Open Font License 1.1",
+                                     "Dane mapy © autorzy OpenStreetMap — ODbL 1.0"]
 
     objectName: "aboutApp"
     title: "O aplikacji"
@@ -62,6 +69,27 @@ ExpansionSection {
                 Layout.topMargin: 6
                 Layout.bottomMargin: 6
                 text: modelData
+                font.pixelSize: 14
+            }
+        }
+    }
+    ExpansionSection {
+        objectName: "licences"
+        Layout.fillWidth: true
+        Layout.leftMargin: 59
+        title: "Biblioteki i licencje"
+        titleSize: 15
+        expanded: true
+        Repeater {
+            model: about.licences
+            delegate: Label {
+                required property string modelData
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.topMargin: 6
+                Layout.bottomMargin: 6
+                text: modelData
+                wrapMode: Text.Wrap
                 font.pixelSize: 14
             }
         }

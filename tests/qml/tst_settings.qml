@@ -3,7 +3,7 @@ import QtTest
 import Pantrelo
 
 // The settings controls: the theme and recipe-order drop-downs and their widths, and the
-// About section with its version.
+// About section with its version and the licences of what is shipped.
 TestCase {
     id: testCase
     name: "Settings"
@@ -115,5 +115,35 @@ TestCase {
         compare(about.sources.length, 2)
         compare(authors.mapToItem(about, 0, 0).x, 59)
         compare(sources.mapToItem(about, 0, 0).x, 59)
+    }
+
+    // Each thing shipped or shown that others wrote is named on screen with its licence.
+    function test_aboutNamesLibrariesWithTheirLicences_data() {
+        return [
+            { tag: "Qt", name: "Qt 6", licence: "LGPL v3" },
+            { tag: "libphonenumber", name: "libphonenumber", licence: "Apache License 2.0" },
+            { tag: "Teko", name: "Teko (font)", licence: "SIL Open Font License 1.1" },
+            { tag: "map data", name: "© autorzy OpenStreetMap", licence: "ODbL" },
+        ]
+    }
+    function test_aboutNamesLibrariesWithTheirLicences(data) {
+        const content = createTemporaryObject(contentComponent, testCase)
+        const about = findChild(content, "aboutApp")
+        const licences = findChild(about, "licences")
+        verify(licences, "the section is there")
+        compare(licences.title, "Biblioteki i licencje")
+        verify(licences.expanded)
+        compare(licences.mapToItem(about, 0, 0).x, 59)
+        waitForItemPolished(licences)
+        // The labels as shown, not the list behind them.
+        const body = findChild(licences, "expansionBody")
+        const rows = []
+        for (let i = 0; i < body.children.length; ++i) {
+            const item = body.children[i]
+            if (item.visible && item.text !== undefined && item.height > 0) rows.push(item)
+        }
+        const row = rows.find(item => item.text.indexOf(data.name) >= 0)
+        verify(row, data.name + " is shown")
+        verify(row.text.indexOf(data.licence) > row.text.indexOf(data.name), row.text)
     }
 }

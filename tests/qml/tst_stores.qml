@@ -398,6 +398,35 @@ TestCase {
         fuzzyCompare(map.centerLng, position.longitude, 1e-9)
     }
 
+    // The tile server's terms: the data's attribution lies on the map, whole, drawn over the
+    // tiles in a corner clear of the recentre button, and leads to the copyright page.
+    function test_mapShowsTheTileDataAttribution() {
+        const position = fakePosition(false)
+        const section = makeSection(fakeStores([storeA]), null, position)
+        const map = findChild(section, "mapView")
+        const label = findChild(section, "mapAttribution")
+        verify(label)
+        verify(!label.visible, "hidden while the map is")
+        position.hasPosition = true
+        tryCompare(map, "visible", true)
+        verify(label.visible)
+        compare(label.text, "© OpenStreetMap")
+        compare(String(label.link), "https://www.openstreetmap.org/copyright")
+        waitForRendering(section)
+
+        const at = label.mapToItem(map, 0, 0)
+        compare(at.x, 0)
+        compare(at.y + label.height, map.height)
+        verify(label.width >= label.contentWidth && label.height >= label.contentHeight)
+        const button = findChild(section, "recentre")
+        const b = button.mapToItem(map, 0, 0)
+        verify(at.x + label.width <= b.x || at.y + label.height <= b.y, "clear of the button")
+        // Its light backing is what shows there, not the map's background.
+        const onScreen = label.mapToItem(section, 2, 2)
+        const pixel = grabImage(section).pixel(Math.ceil(onScreen.x), Math.ceil(onScreen.y))
+        verify(pixel.r > 0.95 && pixel.g > 0.95, String(pixel))
+    }
+
     // --- showing a store on the map --------------------------------------------------------
 
     function test_listPinShowsTheStoreOnTheMap() {

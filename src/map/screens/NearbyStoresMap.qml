@@ -159,13 +159,31 @@ Item {
         onClicked: tab.recentre()
     }
 
+    // The tile server's terms ask for the data's attribution on the map itself, leading to
+    // its copyright page. In the corner away from the recentre button; dark on light in
+    // either theme, since the tiles are light.
     Label {
+        id: attribution
+        objectName: "mapAttribution"
+        readonly property url link: "https://www.openstreetmap.org/copyright"
         anchors.left: parent.left
         anchors.bottom: parent.bottom
-        anchors.margins: 4
-        visible: tab.ready
+        visible: mapView.visible
+        leftPadding: 6
+        rightPadding: 6
+        topPadding: 2
+        bottomPadding: 2
         text: "© OpenStreetMap"
-        font.pixelSize: 10
-        color: "#555"
+        font.pixelSize: 11
+        color: "#333333"
+        background: Rectangle {
+            color: "#ccffffff"
+            radius: 2
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: Qt.openUrlExternally(attribution.link)
+        }
     }
 }
