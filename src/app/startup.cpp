@@ -2,7 +2,6 @@
 
 #include <QEventLoop>
 #include <QStandardPaths>
-#include <cerrno>
 #include <exception>
 
 #include "errors.h"
@@ -16,13 +15,7 @@ constexpr const char* kStartupBoxes[] = {"groceryLists", "stores", "lastOpenedLi
 
 // The lock failure of a box that another process holds open.
 bool isHeldLock(const varn::IoError& error) {
-#ifdef _WIN32
-    constexpr int kLockViolation = 33;  // ERROR_LOCK_VIOLATION
-    constexpr int kSharingViolation = 32;
-    return error.code() == kLockViolation || error.code() == kSharingViolation;
-#else
-    return error.code() == EWOULDBLOCK || error.code() == EAGAIN;
-#endif
+    return error.condition() == varn::IoCondition::Locked;
 }
 
 void openNext(varn::VarnImpl& store, std::size_t next, varn::Promise<void> done) {

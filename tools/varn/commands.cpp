@@ -18,6 +18,10 @@
 #include "keystore.h"
 #include "varn.h"
 
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0  // Windows: handles are not inherited unless asked for
+#endif
+
 namespace varntool {
 
 namespace {
@@ -85,7 +89,11 @@ bool pathExists(const std::string& path) {
 // opens the box through the store, which then also accepts a left-behind compaction file.
 std::optional<BoxFile> locate(const std::string& path, bool viaStore) {
     const std::string extension = varn::format::kBoxFileExtension;
+#ifdef _WIN32
+    const auto slash = path.find_last_of("/\\");
+#else
     const auto slash = path.rfind('/');
+#endif
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     if (fileName.size() <= extension.size() ||
         fileName.compare(fileName.size() - extension.size(), extension.size(), extension) != 0) {
@@ -158,7 +166,8 @@ public:
             return varn::waitFor(m_executor, m_store.openBox(m_file.boxName));
         } catch (const varn::IoError& e) {
             std::string message = m_file.path + ": " + e.what();
-            if (e.code() == EWOULDBLOCK) message += " (is Pantrelo running with this box open?)";
+            if (e.condition() == varn::IoCondition::Locked)
+                message += " (is Pantrelo running with this box open?)";
             printError(message);
         } catch (const std::exception& e) {
             printError(m_file.path + ": " + e.what());
