@@ -1,4 +1,6 @@
 // Where a box's files live, how a left-behind compaction file is resolved, and the lock.
+#include <set>
+
 #include "test_support.h"
 
 using namespace varn;
@@ -49,9 +51,11 @@ TEST_F(FilesTest, NamesAreLowerCasedForFilesAndLookups) {
     auto lists = open("groceryLists");
     waitFor(ex, lists->put(0, Value("milk")));
     EXPECT_EQ(lists->name(), "grocerylists");
-    EXPECT_TRUE(fs::exists(dir.file("grocerylists.varn")));
-    EXPECT_TRUE(fs::exists(dir.file("grocerylists.lock")));
-    EXPECT_FALSE(fs::exists(dir.file("groceryLists.varn")));
+    // The names as listed: a case-insensitive file system would find any spelling.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"grocerylists.lock", "grocerylists.varn"}));
     EXPECT_TRUE(store->isBoxOpen("GROCERYLISTS"));
     EXPECT_EQ(store->box("GroceryLists"), lists);
     EXPECT_GT(fs::file_size(dir.file("grocerylists.varn")), 0u);
@@ -72,10 +76,11 @@ TEST_F(FilesTest, HomeDirectoryIsCreatedWithItsParents) {
 }
 
 TEST_F(FilesTest, TrailingSeparatorOfHomeIsDropped) {
-    store->init(dir.path().string() + "/");
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    store->init(dir.path().string() + separator);
     EXPECT_EQ(store->homeDirectory(), dir.path().string());
     auto box = open("x");
-    EXPECT_EQ(box->boxFilePath(), dir.path().string() + "/x.varn");
+    EXPECT_EQ(box->boxFilePath(), dir.path().string() + separator + "x.varn");
 }
 
 TEST_F(FilesTest, LockFileExistsWhileOpenAndIsDeletedAtClose) {
