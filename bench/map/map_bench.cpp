@@ -29,6 +29,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/stores/store_list_model.h"
 #include "map/view/tile_layer.h"
 #include "map/view/tile_source.h"
 #include "map/view/web_mercator.h"
@@ -51,7 +52,7 @@ import QtQuick
 import Pantrelo
 Item {
     id: root
-    property var stores: []
+    property QtObject stores: null
     readonly property var map: tab.map
     readonly property bool ready: tab.ready
     QtObject {
@@ -63,21 +64,18 @@ Item {
     QtObject {
         id: storesModel
         property bool loading: false
-        property var results: root.stores
-        function getStoreById(id) { return results.find(s => s.id === id) }
-    }
-    QtObject {
-        id: favorites
-        property var favorites: []
-        function isFavorite(id) { return false }
-        function toggleFavorite(store) {}
+        property bool failed: false
+        property bool hasCentre: true
+        property real centreLatitude: 50.0614
+        property real centreLongitude: 19.9366
+        property QtObject stores: root.stores
     }
     NearbyStoresMap {
         id: tab
         anchors.fill: parent
         storesModel: storesModel
-        favoritesModel: favorites
         positionModel: position
+        searchState: "ready"
     }
 }
 )";
@@ -94,17 +92,19 @@ long rssKib() {
 }
 
 // Stores scattered within 3 km of the centre: all on screen at zoom 13.
-QVariantList stores(int count) {
-    QVariantList out;
+std::vector<StoreListModel::StorePtr> stores(int count) {
+    std::vector<StoreListModel::StorePtr> out;
     QRandomGenerator random(42);
     for (int i = 0; i < count; ++i) {
         const double r = 3.0 * std::sqrt(random.generateDouble());
         const double a = 2 * M_PI * random.generateDouble();
-        out << QVariantMap{{"id", QStringLiteral("s%1").arg(i)},
-                           {"name", QStringLiteral("Sklep %1").arg(i)},
-                           {"address", QStringLiteral("ul. Testowa %1").arg(i)},
-                           {"lat", kLat + r * std::sin(a) / 111.0},
-                           {"lng", kLng + r * std::cos(a) / (111.0 * std::cos(kLat * M_PI / 180))}};
+        auto s = std::make_shared<pantrelo::Store>();
+        s->id = "s" + std::to_string(i);
+        s->name = "Sklep " + std::to_string(i);
+        s->address = "ul. Testowa " + std::to_string(i);
+        s->location = {kLat + r * std::sin(a) / 111.0,
+                       kLng + r * std::cos(a) / (111.0 * std::cos(kLat * M_PI / 180))};
+        out.push_back(std::move(s));
     }
     return out;
 }
@@ -263,10 +263,12 @@ int main(int argc, char** argv) {
 
     // 1. Frames: no pins, then the pins, over the same path.
     std::printf("rss with the map shown: %.1f MiB\n", rssKib() / 1024.0);
-    scene->setProperty("stores", QVariantList());
+    StoreListModel rows(nullptr);
+    rows.setCentre(QGeoCoordinate(kLat, kLng));
+    scene->setProperty("stores", QVariant::fromValue<QObject*>(&rows));
     const auto [panBare, zoomBare] = bench.panAndZoom(options.frames);
     std::printf("rss after the frames without pins: %.1f MiB\n", rssKib() / 1024.0);
-    scene->setProperty("stores", stores(options.pins));
+    rows.setStores(stores(options.pins));
     waitUntil([] { return false; }, 300);
     const auto [panPins, zoomPins] = bench.panAndZoom(options.frames);
     auto row = [](const char* name, const Frames& f) {

@@ -7,6 +7,7 @@
 #include "app/qt_executor.h"
 #include "app/save_status.h"
 #include "list/lists_model.h"
+#include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
 #include "map/stores/favorite_stores_model.h"
 #include "map/stores/places_client.h"
@@ -48,9 +49,9 @@ std::optional<StartupFailure> AppRuntime::start(const QString& home) {
 
 void AppRuntime::declareModels() {
     // In this order: PositionModel, FavoriteStoresModel, GroceryListModel, SettingsModel,
-    // RecipesModel, and StoresModel through declareReplaced() with PositionModel and
-    // SettingsModel as its sources. A model may obtain only those declared before it; each
-    // is declared here when it comes into being.
+    // RecipesModel, ChosenPlaceModel, and StoresModel through declareReplaced() with
+    // PositionModel, SettingsModel and ChosenPlaceModel as its sources. A model may obtain
+    // only those declared before it; each is declared here when it comes into being.
     m_models->declare(QStringLiteral("PositionModel"), [this](ModelRegistry&) -> QObject* {
         return new PositionModel(new QtPositionService, m_messageHostKey.get());
     });
@@ -66,13 +67,18 @@ void AppRuntime::declareModels() {
     m_models->declare(QStringLiteral("RecipesModel"), [this](ModelRegistry&) -> QObject* {
         return new RecipesModel(*m_store, m_saveStatus.get());
     });
+    // The place the user chose to search around instead of the device.
+    m_models->declare(QStringLiteral("ChosenPlaceModel"), [this](ModelRegistry&) -> QObject* {
+        return new ChosenPlaceModel(*m_store, m_saveStatus.get());
+    });
     // One client for every stores model: a replaced model's search still finishes into the
     // cache through it.
     auto places = std::make_shared<pantrelo::PlacesClient>(m_configuration.placesHost(),
                                                            m_configuration.placesApiKey());
     m_models->declareReplaced(
         QStringLiteral("StoresModel"),
-        {QStringLiteral("PositionModel"), QStringLiteral("SettingsModel")},
+        {QStringLiteral("PositionModel"), QStringLiteral("SettingsModel"),
+         QStringLiteral("ChosenPlaceModel")},
         [this, places](ModelRegistry& models) -> QObject* {
             return makeStoresModel(models, *m_store, places, m_messageHostKey.get());
         });

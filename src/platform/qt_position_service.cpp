@@ -7,8 +7,10 @@
 #include <QVariantMap>
 
 QGeoPositionInfoSource* QtPositionService::createSource(QObject* parent) {
-    const QString file =
-        QProcessEnvironment::systemEnvironment().value(QLatin1String(kNmeaFileVariable));
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.value(QLatin1String(kPositionVariable)) == QLatin1String("none"))
+        return nullptr;
+    const QString file = environment.value(QLatin1String(kNmeaFileVariable));
     if (!file.isEmpty()) {
         QVariantMap parameters;
         parameters.insert(QStringLiteral("nmea.source"),

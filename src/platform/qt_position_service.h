@@ -1,6 +1,6 @@
 // The position service on Qt Positioning: the platform's default source, or the "nmea"
 // plug-in reading a recorded file when PANTRELO_NMEA_FILE names one (demos, machines
-// without a receiver).
+// without a receiver), or none at all when PANTRELO_POSITION is "none".
 //
 // Qt 6.4 has no permission API, so the adapter maps what a source reports onto the
 // permission states:
@@ -21,6 +21,8 @@ class QtPositionService : public PositionService {
 
 public:
     static constexpr const char* kNmeaFileVariable = "PANTRELO_NMEA_FILE";
+    // "none": behave as a machine without any position source (demos of that state).
+    static constexpr const char* kPositionVariable = "PANTRELO_POSITION";
 
     explicit QtPositionService(QObject* parent = nullptr);
 

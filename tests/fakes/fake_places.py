@@ -8,7 +8,8 @@ Control (GET):
   /_mode?kind=K   how to answer from now on: ok (default), empty, 403, 500, malformed,
                   latin1 (declared ISO-8859-1), nocharset (Latin-1 bytes, no charset),
                   norecords (no "results" key), badrecord (a record without "id"),
-                  slow (ok after ?delay= seconds, default 2)
+                  slow (ok after ?delay= seconds, default 2),
+                  hang (takes the request and never answers)
   /_requests      the recorded requests as JSON: [{"target", "headers"}]
   /_reset         forgets the recorded requests
 """
@@ -78,6 +79,11 @@ def make_handler(state):
 
         def answer(self, mode, delay):
             utf8 = "application/json; charset=utf-8"
+            if mode == "hang":
+                # Holds the connection open without a byte of answer until the client leaves.
+                while self.rfile.read(1):
+                    pass
+                return
             if mode == "slow":
                 time.sleep(delay)
                 mode = "ok"

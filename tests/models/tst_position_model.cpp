@@ -20,26 +20,28 @@ private slots:
         QTest::addColumn<QString>("calls");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("located");
+        QTest::addColumn<QString>("problem");  // what the screens show instead of waiting
         QTest::newRow("service off")
             << false << Permission::WhileInUse << Permission::WhileInUse << "enabled"
-            << PositionModel::kServiceOff << false;
+            << PositionModel::kServiceOff << false << PositionModel::kProblemServiceOff;
         QTest::newRow("denied, then denied")
             << true << Permission::Denied << Permission::Denied << "enabled check request"
-            << PositionModel::kDenied << false;
+            << PositionModel::kDenied << false << PositionModel::kProblemDenied;
         QTest::newRow("denied, then denied forever")
             << true << Permission::Denied << Permission::DeniedForever << "enabled check request"
-            << PositionModel::kDeniedForever << false;
+            << PositionModel::kDeniedForever << false << PositionModel::kProblemDenied;
         QTest::newRow("denied forever already")
             << true << Permission::DeniedForever << Permission::WhileInUse << "enabled check"
-            << PositionModel::kDeniedForever << false;
+            << PositionModel::kDeniedForever << false << PositionModel::kProblemDenied;
         QTest::newRow("denied, then granted")
             << true << Permission::Denied << Permission::Always
-            << "enabled check request position" << QString() << true;
+            << "enabled check request position" << QString() << true << QString();
         QTest::newRow("granted while in use")
             << true << Permission::WhileInUse << Permission::Denied << "enabled check position"
-            << QString() << true;
+            << QString() << true << QString();
         QTest::newRow("granted always") << true << Permission::Always << Permission::Denied
-                                        << "enabled check position" << QString() << true;
+                                        << "enabled check position" << QString() << true
+                                        << QString();
     }
     void permissionPaths() {
         QFETCH(bool, enabled);
@@ -48,6 +50,7 @@ private slots:
         QFETCH(QString, calls);
         QFETCH(QString, message);
         QFETCH(bool, located);
+        QFETCH(QString, problem);
         FakeMessageHost host;
         MessageHostKey messages(nullptr);
         messages.setHost(&host);
@@ -71,8 +74,11 @@ private slots:
             QCOMPARE(model.latitude(), 50.0614);
             QCOMPARE(model.longitude(), 19.9366);
         }
+        QCOMPARE(model.unavailable(), !located);
+        QCOMPARE(model.problem(), problem);
     }
 
+    // No message, but the screens learn that no position is coming.
     void aServiceWithoutAPositionStaysSilent() {
         FakeMessageHost host;
         MessageHostKey messages(nullptr);
@@ -83,10 +89,48 @@ private slots:
         QSignalSpy changed(&model, &PositionModel::changed);
         QVERIFY(changed.wait(5000));
         QVERIFY(model.hasPermission());
+        QVERIFY(!model.unavailable());
+        QVERIFY(changed.wait(5000));
         QVERIFY(!changed.wait(200));
-        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.count(), 2);
         QVERIFY(!model.hasPosition());
+        QVERIFY(model.unavailable());
+        QCOMPARE(model.problem(), PositionModel::kProblemNoFix);
         QVERIFY(host.texts.isEmpty());
+    }
+
+    // A service that never answers: the model gives up after its time for a fix, once, and
+    // still takes a position that comes later.
+    void noFixInTimeMakesThePositionUnavailable() {
+        FakeMessageHost host;
+        MessageHostKey messages(nullptr);
+        messages.setHost(&host);
+        auto* service = new FakePositionService;
+        service->answers = false;
+        PositionModel model(service, &messages, nullptr, 50);
+        QSignalSpy changed(&model, &PositionModel::changed);
+        QVERIFY(QTest::qWaitFor([&] { return model.unavailable(); }, 10000));
+        QCOMPARE(changed.count(), 2);  // the check, then giving up
+        QCOMPARE(model.problem(), PositionModel::kProblemNoFix);
+        QVERIFY(host.texts.isEmpty());
+        QVERIFY(service->pending);
+        service->pending(QGeoCoordinate(52.2297, 21.0122));
+        QCOMPARE(changed.count(), 3);
+        QVERIFY(model.hasPosition());
+        QVERIFY(!model.unavailable());
+        QVERIFY(model.problem().isEmpty());
+        QCOMPARE(model.latitude(), 52.2297);
+    }
+
+    // A fix that comes in time stops the clock: nothing is given up afterwards.
+    void aFixInTimeIsNotGivenUpLater() {
+        auto* service = new FakePositionService;
+        PositionModel model(service, nullptr, nullptr, 100);
+        QVERIFY(QTest::qWaitFor([&] { return model.hasPosition(); }, 10000));
+        QSignalSpy changed(&model, &PositionModel::changed);
+        QTest::qWait(300);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!model.unavailable());
     }
 };
 

@@ -12,6 +12,7 @@
 #include "map/stores/geo.h"
 #include "map/stores/places_client.h"
 #include "map/stores/store_json.h"
+#include "map/stores/store_list_model.h"
 #include "map/stores/stores_model.h"
 #include "platform/platform_brightness.h"
 #include "settings_model.h"
@@ -238,8 +239,9 @@ private slots:
                                 10000));
         settle();
         QCOMPARE(model->loading(), loading);
+        QCOMPARE(model->failed(), loading);  // an unreadable answer is a failure to show
         QCOMPARE(model->count(), count);
-        QCOMPARE(changed.count(), loading ? 0 : 1);
+        QCOMPARE(changed.count(), 1);
         if (count > 0)
             QCOMPARE(QString::fromStdString(model->results().front()->name), firstName);
         const std::string key = pantrelo::storesCacheKey(kLat, kLng, 3000);
@@ -260,9 +262,14 @@ private slots:
         auto model = rig.model();
         QVERIFY(QTest::qWaitFor([&] { return !rig.host->texts.isEmpty(); }, 10000));
         QVERIFY(model->loading());
+        QVERIFY(model->failed());
         m_places->setMode(QStringLiteral("ok"));
+        QSignalSpy changed(model.get(), &StoresModel::changed);
         rig.host->clickAction();
+        QVERIFY(!model->failed());  // searching again
+        QCOMPARE(changed.count(), 1);
         QVERIFY(finishes(*model));
+        QVERIFY(!model->failed());
         QCOMPARE(model->count(), 30);
         QCOMPARE(m_places->requests().size(), 2);
     }
@@ -280,7 +287,32 @@ private slots:
         auto model = rig.model();
         QVERIFY(QTest::qWaitFor([&] { return !rig.host->texts.isEmpty(); }, 10000));
         QVERIFY(model->loading());
+        QVERIFY(model->failed());
         QCOMPARE(rig.stores->length(), std::size_t(0));
+    }
+
+    // A service that takes the request and never answers: after the client's timeout the
+    // search has failed like an unreachable one, and asking again works once it answers.
+    void aSilentServiceTimesOutAsUnreachable() {
+        m_places->setSilent();
+        Rig rig(*m_places);
+        rig.client = std::make_shared<pantrelo::PlacesClient>(m_places->host(), kKey, nullptr, 300);
+        auto model = rig.model();
+        QVERIFY(QTest::qWaitFor([&] { return model->failed(); }, 20000));
+        QVERIFY(model->loading());
+        QCOMPARE(rig.host->texts, QStringList{StoresModel::kFetchFailed});
+        QCOMPARE(rig.host->actions, QStringList{StoresModel::kRetry});
+        QCOMPARE(rig.stores->length(), std::size_t(0));
+        m_places->setMode(QStringLiteral("ok"));
+        model->retry();
+        QVERIFY(finishes(*model));
+        QCOMPARE(model->count(), 30);
+        QCOMPARE(m_places->requests().size(), 2);
+    }
+
+    void theClientWaitsTwentySecondsByDefault() {
+        pantrelo::PlacesClient client(QStringLiteral("trueway-places.p.rapidapi.com"), kKey);
+        QCOMPARE(client.request(50, 19, 3000).transferTimeout(), 20000);
     }
 
     // Where the cached searches lie relative to the device, and which one must answer.
@@ -355,13 +387,20 @@ private slots:
         QCOMPARE(favorites.count(), 2);
         QVERIFY(favorites.favorite("s1")->equals(*shop));
         QCOMPARE(favorites.favorites()[1].second->name, "Lidl");
-        const QVariantMap shown = favorites.favoritesVariant()[0].toMap();
-        QCOMPARE(shown["name"].toString(), "Delikatesy Ślimak");
-        QCOMPARE(shown["address"].toString(), "ul. Długa 1, Kraków");
-        QVERIFY(shown["website"].isNull());
-        // QML hands back the map it was given: the very record is toggled.
-        favorites.toggleFavorite(shown);
+        // The favourites tab's rows, read from the records.
+        StoreListModel* rows = favorites.stores();
+        QCOMPARE(rows->count(), 2);
+        QCOMPARE(rows->data(rows->index(0), StoreListModel::NameRole).toString(),
+                 "Delikatesy Ślimak");
+        QCOMPARE(rows->data(rows->index(0), StoreListModel::AddressRole).toString(),
+                 "ul. Długa 1, Kraków");
+        QVERIFY(rows->data(rows->index(0), StoreListModel::FavoriteRole).toBool());
+        QCOMPARE(rows->storeAt(0), favorites.favorite("s1"));
+        // A row's heart toggles the very record it shows.
+        rows->toggleFavorite(0);
         QVERIFY(!favorites.isFavorite(std::string("s1")));
+        QCOMPARE(rows->count(), 1);
+        QCOMPARE(rows->data(rows->index(0), StoreListModel::IdRole).toString(), "s2");
     }
 
     void aSearchRefreshesTheFavouritesItFindsAgain() {

@@ -63,6 +63,8 @@ public:
     void setSlow(double seconds) {
         get(QStringLiteral("/_mode?kind=slow&delay=%1").arg(seconds));
     }
+    // Takes the connection and never answers.
+    void setSilent() { setMode(QStringLiteral("hang")); }
 };
 
 // The host of transient messages, as the root provides it.
@@ -95,6 +97,8 @@ public:
     Permission permission = Permission::WhileInUse;
     Permission requestAnswer = Permission::WhileInUse;
     std::optional<QGeoCoordinate> position = QGeoCoordinate(50.0614, 19.9366);
+    // False: the request for a position is never answered (no fix).
+    bool answers = true;
     QStringList calls;
 
     void isLocationServiceEnabled(std::function<void(bool)> answer) override {
@@ -111,8 +115,15 @@ public:
     }
     void getCurrentPosition(std::function<void(std::optional<QGeoCoordinate>)> answer) override {
         calls << QStringLiteral("position");
+        if (!answers) {
+            pending = std::move(answer);
+            return;
+        }
         later([answer, p = position] { answer(p); });
     }
+
+    // The unanswered request, if any; a test may answer it late.
+    std::function<void(std::optional<QGeoCoordinate>)> pending;
 
 private:
     void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }

@@ -33,18 +33,28 @@ TestCase {
             useRegistry: false
             storesModel: QtObject {
                 property bool loading: false
-                property var results: []
-                function getStoreById(id) { return ({}) }
+                property bool failed: false
+                property bool hasCentre: true
+                property real centreLatitude: 50.06
+                property real centreLongitude: 19.94
+                property ListModel stores: ListModel {
+                    function rowOf(id) { return -1 }
+                }
             }
             favoritesModel: QtObject {
                 signal changed()
-                property var favorites: []
+                signal favoriteChanged(string id)
+                property ListModel stores: ListModel {
+                    function rowOf(id) { return -1 }
+                }
                 function isFavorite(id) { return false }
             }
             positionModel: QtObject {
                 property bool hasPosition: true
                 property real latitude: 50.06
                 property real longitude: 19.94
+                property bool unavailable: false
+                property string problem: ""
             }
         }
     }

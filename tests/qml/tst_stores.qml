@@ -34,29 +34,72 @@ TestCase {
                                        address: "ul. Marszałkowska 1", lat: 52.23,
                                        lng: 21.01 })
 
+    // The rows of stores as the screens read them (StoreListModel's roles and operations).
+    Component {
+        id: rowsComponent
+        ListModel {
+            property QtObject favourites: null
+            property bool hasCentre: true
+            property bool orderByDistance: false
+            function rowOf(id) {
+                for (let i = 0; i < count; ++i)
+                    if (get(i).storeId === id) return i
+                return -1
+            }
+            function toggleFavorite(row) { favourites.toggle(get(row)) }
+            function detailsAt(row) {
+                const r = get(row)
+                return StoreFormat.getDetails({ name: r.name, address: r.address || null,
+                                                phoneNumber: r.phoneNumber || null,
+                                                website: r.website || null })
+            }
+        }
+    }
     Component {
         id: storesComponent
         QtObject {
             property bool loading: false
-            property var results: []
-            function getStoreById(id) {
-                return results.find(s => s.id === id) || ({})
+            property bool failed: false
+            property bool hasCentre: true
+            property real centreLatitude: 50.060
+            property real centreLongitude: 19.940
+            property string placeName: ""
+            property QtObject stores: null
+            property int retries: 0
+            function retry() {
+                retries++
+                failed = false
             }
         }
     }
     Component {
         id: favoritesComponent
         QtObject {
+            id: fav
             signal changed()
-            property var favorites: []
+            signal favoriteChanged(string id)
+            property QtObject stores: null
+            // Every rows model that shows favourite marks.
+            property var shown: []
             property int toggles: 0
-            function isFavorite(id) {
-                return favorites.some(s => s.id === id)
+            readonly property var ids: {
+                const out = []
+                for (let i = 0; stores && i < stores.count; ++i) out.push(stores.get(i).storeId)
+                return out
             }
-            function toggleFavorite(store) {
+            function isFavorite(id) {
+                return stores.rowOf(id) >= 0
+            }
+            function toggle(store) {
                 toggles++
-                favorites = isFavorite(store.id) ? favorites.filter(s => s.id !== store.id)
-                                                 : favorites.concat([store])
+                const id = store.storeId
+                const was = isFavorite(id)
+                if (was) stores.remove(stores.rowOf(id))
+                else stores.append(rowOf(store, true))
+                for (const m of shown)
+                    for (let i = 0; i < m.count; ++i)
+                        if (m.get(i).storeId === id) m.setProperty(i, "favorite", !was)
+                favoriteChanged(id)
                 changed()
             }
         }
@@ -67,6 +110,30 @@ TestCase {
             property bool hasPosition: true
             property real latitude: 50.060
             property real longitude: 19.940
+            property bool unavailable: false
+            property string problem: ""
+        }
+    }
+    Component {
+        id: placeComponent
+        QtObject {
+            property bool loaded: true
+            property bool hasPlace: false
+            property string name: ""
+            property real latitude: 0
+            property real longitude: 0
+            property var chosen: []
+            function choose(n, lat, lng) {
+                chosen.push([n, lat, lng])
+                name = n
+                latitude = lat
+                longitude = lng
+                hasPlace = true
+            }
+            function clear() {
+                hasPlace = false
+                name = ""
+            }
         }
     }
     Component {
@@ -91,28 +158,62 @@ TestCase {
         z: 1000
     }
 
-    function fakeStores(results, loading) {
-        return createTemporaryObject(storesComponent, testCase,
-                                     { results: results, loading: !!loading })
+    // A row of a store as StoreListModel gives it; the distance is the fixture's own.
+    function rowOf(s, favourite) {
+        const at = MapMath.normalized(s.lat, s.lng)
+        return { storeId: s.storeId || s.id, name: s.name, address: s.address || "",
+                 phoneNumber: s.phoneNumber || "", website: s.website || "",
+                 distance: s.distance === undefined ? 1 : s.distance,
+                 distanceText: s.distanceText === undefined ? "1,0 km" : s.distanceText,
+                 latitude: s.lat === undefined ? s.latitude : s.lat,
+                 longitude: s.lng === undefined ? s.longitude : s.lng,
+                 mapX: s.mapX === undefined ? at.x : s.mapX,
+                 mapY: s.mapY === undefined ? at.y : s.mapY, favorite: !!favourite }
     }
+    function fakeRows(stores, favourites) {
+        const rows = createTemporaryObject(rowsComponent, testCase, { favourites: favourites })
+        for (const s of stores)
+            rows.append(rowOf(s, favourites && favourites.stores
+                                 && favourites.isFavorite(s.id)))
+        if (favourites) favourites.shown.push(rows)
+        return rows
+    }
+    // The favourites model of the current test; results rows mark its favourites.
+    property QtObject currentFavourites: null
     function fakeFavorites(favorites) {
-        return createTemporaryObject(favoritesComponent, testCase, { favorites: favorites })
+        const fav = createTemporaryObject(favoritesComponent, testCase)
+        fav.stores = fakeRows([], fav)
+        for (const s of favorites) fav.stores.append(rowOf(s, true))
+        currentFavourites = fav
+        return fav
+    }
+    function fakeStores(results, loading, favourites) {
+        const fav = favourites || currentFavourites || fakeFavorites([])
+        return createTemporaryObject(storesComponent, testCase,
+                                     { stores: fakeRows(results, fav), loading: !!loading })
     }
     function fakePosition(has) {
         return createTemporaryObject(positionComponent, testCase,
                                      { hasPosition: has === undefined ? true : has })
     }
-    function makeSection(stores, favorites, position) {
+    function fakePlace() {
+        return createTemporaryObject(placeComponent, testCase)
+    }
+    function makeSection(stores, favorites, position, place) {
         messageHost.hide()
         const section = createTemporaryObject(sectionComponent, testCase, {
             width: testCase.width, height: testCase.height, storesModel: stores,
-            favoritesModel: favorites || fakeFavorites([]),
-            positionModel: position || fakePosition() })
+            favoritesModel: favorites || (stores && stores.stores.favourites)
+                            || fakeFavorites([]),
+            positionModel: position || fakePosition(), placeModel: place || fakePlace() })
         verify(section)
         // No tile server here: the map shows its background only.
         findChild(section, "mapView").tileServer = ""
         waitForRendering(section)
         return section
+    }
+    function init() {
+        currentFavourites = null
     }
     // The map shows one card at a time, named after its store.
     function cardShown(section, id) {
@@ -126,7 +227,7 @@ TestCase {
     }
     // Waits for the pages to finish sliding, so that clicks land where the items are shown.
     function settle(section) {
-        const pages = findChild(section, "storesTabs").parent.children[1]
+        const pages = findChild(section, "storesPages")
         tryVerify(function () {
             return !pages.contentItem.moving
                 && Math.abs(pages.contentItem.contentX - pages.currentIndex * pages.width) < 0.5
@@ -166,21 +267,47 @@ TestCase {
 
     // --- tabs and loading ------------------------------------------------------------------
 
-    function test_loadingShowsOnlyTheIndicator_data() {
+    // The map and list tabs show the search's state; the tabs, and so the favourites, are
+    // always there.
+    function test_searchStateInTheMapAndListTabs_data() {
         return [
-            { tag: "no stores model", stores: false, loading: false, busy: true },
-            { tag: "stores loading", stores: true, loading: true, busy: true },
-            { tag: "stores loaded", stores: true, loading: false, busy: false },
+            { tag: "no stores model", stores: false, state: "loading" },
+            { tag: "stores loading", stores: true, loading: true, state: "loading" },
+            { tag: "stores loaded", stores: true, state: "ready" },
+            { tag: "search failed", stores: true, loading: true, failed: true, state: "failed" },
+            { tag: "no position", stores: true, loading: true, noCentre: true,
+              unavailable: true, state: "noPosition" },
+            { tag: "no position, no stores model", stores: false, unavailable: true,
+              state: "noPosition" },
+            { tag: "no position yet, still waiting", stores: true, loading: true,
+              noCentre: true, state: "loading" },
         ]
     }
-    function test_loadingShowsOnlyTheIndicator(data) {
-        const section = makeSection(data.stores ? fakeStores([storeA], data.loading) : null)
+    function test_searchStateInTheMapAndListTabs(data) {
+        const stores = data.stores ? fakeStores([storeA], data.loading) : null
+        if (stores) {
+            stores.failed = !!data.failed
+            stores.hasCentre = !data.noCentre
+        }
+        const position = fakePosition(!data.unavailable)
+        position.unavailable = !!data.unavailable
+        position.problem = data.unavailable ? "Nie udało się ustalić położenia urządzenia." : ""
+        const section = makeSection(stores, null, position)
+        compare(section.searchState, data.state)
         const busy = findChild(section, "storesLoading")
-        compare(section.loading, data.busy)
-        compare(busy.visible, data.busy)
-        compare(busy.running, data.busy)
-        compare(findChild(section, "storesTabs").visible, !data.busy)
-        compare(findChild(section, "tabFavorites").visible, !data.busy)
+        compare(busy.visible, data.state === "loading")
+        compare(busy.running, data.state === "loading")
+        verify(findChild(section, "storesTabs").visible)
+        verify(findChild(section, "tabFavorites").visible)
+        compare(findChild(section, "retryButton") !== null && findChild(section, "retryButton").visible,
+                data.state === "failed")
+        compare(findChild(section, "choosePlaceButton") !== null
+                && findChild(section, "choosePlaceButton").visible, data.state === "noPosition")
+        // The map shows the country to pick a point on when no position comes.
+        compare(findChild(section, "mapView").visible,
+                data.state === "ready" || data.state === "noPosition")
+        selectTab(section, "tabList", 1)
+        compare(view(section, false).visible, data.state === "ready")
     }
 
     function test_tabsInOrderWithIcons() {
@@ -208,27 +335,30 @@ TestCase {
         selectTab(section, "tabList", 1)
         const next = fakeStores([storeB, storeC], true)
         section.storesModel = next
-        verify(findChild(section, "storesLoading").visible)
-        verify(!findChild(section, "storesTabs").visible)
+        compare(section.searchState, "loading")
+        verify(!view(section, false).visible)
         next.loading = false
-        tryCompare(findChild(section, "storesTabs"), "visible", true)
+        tryCompare(view(section, false), "visible", true)
         compare(section.currentTab, 1)
         compare(rowNames(view(section, false)), [storeB.name, storeC.name])
     }
 
-    function test_mapWaitsForThePosition() {
-        const position = fakePosition(false)
-        const section = makeSection(fakeStores([storeA]), null, position)
+    // The map opens on the search's centre, whether the device's position or a chosen place.
+    function test_mapWaitsForTheSearchCentre() {
+        const stores = fakeStores([storeA])
+        stores.hasCentre = false
+        const section = makeSection(stores)
         const map = findChild(section, "mapView")
         verify(!map.visible)
         verify(!findChild(section, "recentre").visible)
-        // The lists do not need the position.
         verify(findChild(section, "storesTabs").visible)
-        position.hasPosition = true
+        stores.centreLatitude = 50.07
+        stores.centreLongitude = 19.95
+        stores.hasCentre = true
         tryCompare(map, "visible", true)
         compare(map.zoom, 13)
-        fuzzyCompare(map.centerLat, position.latitude, 1e-9)
-        fuzzyCompare(map.centerLng, position.longitude, 1e-9)
+        fuzzyCompare(map.centerLat, 50.07, 1e-9)
+        fuzzyCompare(map.centerLng, 19.95, 1e-9)
     }
 
     // --- lists -----------------------------------------------------------------------------
@@ -252,6 +382,57 @@ TestCase {
         verify(String(findChild(placeholder, "emptyImage").source).endsWith("assets/shops.png"))
     }
 
+    // A row: the name, the address under it and the distance from the search centre.
+    function test_listRowsShowAddressAndDistance() {
+        const near = { id: "n", name: "Carrefour Express", address: "ul. Wiślna 2, Kraków",
+                       lat: 50.06, lng: 19.94, distanceText: "350 m" }
+        const bare = { id: "m", name: "Sklep bez adresu", lat: 50.07, lng: 19.95,
+                       distanceText: "1,2 km" }
+        const section = makeSection(fakeStores([near, bare]))
+        selectTab(section, "tabList", 1)
+        const first = storeRow(section, false, "n")
+        compare(findChild(first, "rowName").text, near.name)
+        compare(findChild(first, "rowAddress").text, near.address)
+        verify(findChild(first, "rowAddress").visible)
+        compare(findChild(first, "rowDistance").text, "350 m")
+        verify(findChild(first, "rowDistance").visible)
+        // The address sits under the name, the distance at the row's end before the buttons.
+        const name = findChild(first, "rowName")
+        const address = findChild(first, "rowAddress")
+        verify(address.mapToItem(first, 0, 0).y >= name.mapToItem(first, 0, name.height).y - 1)
+        const distance = findChild(first, "rowDistance")
+        const heart = findChild(first, "heart")
+        verify(distance.mapToItem(first, distance.width, 0).x <= heart.mapToItem(first, 0, 0).x)
+        const second = storeRow(section, false, "m")
+        verify(!findChild(second, "rowAddress").visible)
+        compare(findChild(second, "rowDistance").text, "1,2 km")
+        // Without a centre (favourites far from any search) there is no distance to show.
+        section.storesModel.stores.setProperty(1, "distanceText", "")
+        verify(!findChild(second, "rowDistance").visible)
+    }
+
+    // The order control: the service's order by default, nearest first on request.
+    function test_listOrderControl() {
+        const stores = fakeStores([storeA, storeB])
+        const section = makeSection(stores)
+        selectTab(section, "tabList", 1)
+        const choice = findChild(section, "orderChoice")
+        verify(choice.visible)
+        compare(choice.currentIndex, 0)
+        compare(choice.currentText, "jak podaje serwis")
+        verify(!stores.stores.orderByDistance)
+        mouseClick(choice)
+        const popupList = choice.popup.contentItem
+        tryCompare(choice.popup, "opened", true)
+        waitForRendering(popupList)
+        mouseClick(popupList.itemAtIndex(1))
+        verify(stores.stores.orderByDistance)
+        compare(choice.currentText, "od najbliższego")
+        // The favourites keep their own order: no control there.
+        selectTab(section, "tabFavorites", 2)
+        compare(findChild(view(section, true).parent, "orderBar").visible, false)
+    }
+
     function test_searchWithoutStores() {
         const section = makeSection(fakeStores([]))
         compare(findChild(section, "mapView").visible, true, "the map shows without pins")
@@ -267,7 +448,7 @@ TestCase {
         const heart = findChild(storeRow(section, false, "b"), "heart")
         mouseClick(heart)
         compare(favorites.toggles, 1)
-        compare(favorites.favorites.map(s => s.id), ["b"])
+        compare(favorites.ids, ["b"])
         verify(isRedHeart(heart))
         compare(heart.iconColor, "#e53935")
         verify(isOutlineHeart(findChild(storeRow(section, false, "a"), "heart")))
@@ -279,7 +460,7 @@ TestCase {
         verify(isRedHeart(favHeart))
         // Toggling it off on the favourites tab empties that tab and clears the list's heart.
         mouseClick(favHeart)
-        compare(favorites.favorites.length, 0)
+        compare(favorites.ids.length, 0)
         tryCompare(findChild(view(section, true).parent, "storesEmpty"), "visible", true)
         verify(isOutlineHeart(heart))
     }
@@ -334,9 +515,9 @@ TestCase {
         compare(cardHeart.width, 35)
         verify(isOutlineHeart(cardHeart))
         mouseClick(cardHeart)
-        compare(favorites.favorites.map(s => s.id), ["a"])
+        compare(favorites.ids, ["a"])
         verify(isRedHeart(cardHeart))
-        favorites.toggleFavorite(storeA)
+        favorites.toggle({ storeId: "a" })
         verify(isOutlineHeart(cardHeart))
 
         // A second pin closes the first card; a store without an address has no "Adres: ".
@@ -387,27 +568,28 @@ TestCase {
     }
 
     function test_recentreButtonReturnsToTheDevice() {
-        const position = fakePosition()
-        const section = makeSection(fakeStores([storeA]), null, position)
+        const stores = fakeStores([storeA])
+        const section = makeSection(stores)
         const map = findChild(section, "mapView")
         tryCompare(map, "visible", true)
         map.moveTo(storeA.lat, storeA.lng, 16)
         mouseClick(findChild(section, "recentre"))
         compare(map.zoom, 13)
-        fuzzyCompare(map.centerLat, position.latitude, 1e-9)
-        fuzzyCompare(map.centerLng, position.longitude, 1e-9)
+        fuzzyCompare(map.centerLat, stores.centreLatitude, 1e-9)
+        fuzzyCompare(map.centerLng, stores.centreLongitude, 1e-9)
     }
 
     // The tile server's terms: the data's attribution lies on the map, whole, drawn over the
     // tiles in a corner clear of the recentre button, and leads to the copyright page.
     function test_mapShowsTheTileDataAttribution() {
-        const position = fakePosition(false)
-        const section = makeSection(fakeStores([storeA]), null, position)
+        const stores = fakeStores([storeA])
+        stores.hasCentre = false
+        const section = makeSection(stores)
         const map = findChild(section, "mapView")
         const label = findChild(section, "mapAttribution")
         verify(label)
         verify(!label.visible, "hidden while the map is")
-        position.hasPosition = true
+        stores.hasCentre = true
         tryCompare(map, "visible", true)
         verify(label.visible)
         compare(label.text, "© OpenStreetMap")
@@ -425,6 +607,148 @@ TestCase {
         const onScreen = label.mapToItem(section, 2, 2)
         const pixel = grabImage(section).pixel(Math.ceil(onScreen.x), Math.ceil(onScreen.y))
         verify(pixel.r > 0.95 && pixel.g > 0.95, String(pixel))
+    }
+
+    // --- no position, a failed search, a chosen place ----------------------------------
+
+    function noPositionSection(place) {
+        const position = fakePosition(false)
+        position.unavailable = true
+        position.problem = "Usługa lokalizacji jest wyłączona lub niedostępna na tym urządzeniu."
+        const stores = fakeStores([], true)
+        stores.hasCentre = false
+        return makeSection(stores, null, position, place)
+    }
+
+    // Instead of waiting for ever: what happened, and the choice of a town found as typed.
+    function test_noPositionOffersAPlace() {
+        const place = fakePlace()
+        const section = noPositionSection(place)
+        compare(section.searchState, "noPosition")
+        const text = findChild(section, "stateText")
+        verify(text.visible)
+        verify(text.text.startsWith(
+            "Usługa lokalizacji jest wyłączona lub niedostępna na tym urządzeniu."), text.text)
+        compare(findChild(section, "stateTitle").text, "Nie znamy Twojego położenia")
+        verify(!findChild(section, "storesLoading").visible)
+        const button = findChild(section, "choosePlaceButton")
+        compare(button.text, "Wybierz miejscowość")
+        mouseClick(button)
+        const dialog = section.placeDialog
+        tryCompare(dialog, "opened", true)
+        compare(dialog.title, "Wybierz miejscowość")
+        const field = dialog.field
+        tryVerify(() => field.activeFocus)
+        for (const c of "krakow") keyClick(c)
+        compare(field.text, "krakow")
+        const results = dialog.results
+        tryVerify(() => results.count > 0)
+        waitForRendering(results)
+        const first = results.itemAtIndex(0)
+        compare(first.name, "Kraków")
+        compare(first.region, "małopolskie")
+        mouseClick(first)
+        tryCompare(dialog, "opened", false)
+        compare(place.chosen.length, 1)
+        compare(place.chosen[0][0], "Kraków")
+        fuzzyCompare(place.chosen[0][1], 50.06, 0.01)
+        fuzzyCompare(place.chosen[0][2], 19.94, 0.01)
+        // The header says where the stores are searched around, with the way back.
+        compare(findChild(section, "placeTitle").text, "Sklepy w pobliżu: Kraków")
+        verify(findChild(section, "useDeviceButton").visible)
+        // Waiting for the new search: no longer "no position".
+        compare(section.searchState, "loading")
+    }
+
+    function test_noTownFoundSaysSo() {
+        const section = noPositionSection(fakePlace())
+        mouseClick(findChild(section, "choosePlaceButton"))
+        const dialog = section.placeDialog
+        tryCompare(dialog, "opened", true)
+        dialog.field.text = "qqqx"
+        const none = findChild(dialog.contentItem, "noTowns")
+        verify(none.visible)
+        compare(none.text, "Nie znaleziono miejscowości o tej nazwie.")
+        keyClick(Qt.Key_Escape)
+        tryCompare(dialog, "opened", false)
+    }
+
+    function test_headerWithAChosenPlaceGoesBackToTheDevice() {
+        const place = fakePlace()
+        place.choose("Łódź", 51.77, 19.47)
+        const section = makeSection(fakeStores([storeA]), null, null, place)
+        compare(findChild(section, "placeTitle").text, "Sklepy w pobliżu: Łódź")
+        const back = findChild(section, "useDeviceButton")
+        compare(back.text, "Użyj mojej lokalizacji")
+        verify(back.visible)
+        mouseClick(back)
+        verify(!place.hasPlace)
+        compare(findChild(section, "placeTitle").text, "Sklepy w pobliżu")
+        verify(!back.visible)
+    }
+
+    // "Szukaj sklepów tutaj": a right-click on the map, also when no position came.
+    function test_rightClickSearchesHere() {
+        const place = fakePlace()
+        const section = noPositionSection(place)
+        const map = findChild(section, "mapView")
+        verify(map.visible)
+        map.moveTo(50.0614, 19.9366, 13)
+        mouseClick(map, map.width / 2, map.height - 40, Qt.RightButton)
+        const menu = section.mapTab.searchMenu
+        tryCompare(menu, "opened", true)
+        const item = menu.itemAt(0)
+        compare(item.text, "Szukaj sklepów tutaj")
+        mouseClick(item)
+        compare(place.chosen.length, 1)
+        verify(place.chosen[0][0].length > 0)
+        const at = map.toPlace(map.width / 2, map.height - 40)
+        fuzzyCompare(place.chosen[0][1], at.y, 1e-6)
+        fuzzyCompare(place.chosen[0][2], at.x, 1e-6)
+    }
+
+    // A failed search keeps "Ponów" in the section itself, not only in a passing message.
+    function test_failedSearchOffersRetryInTheSection() {
+        const stores = fakeStores([], true)
+        stores.failed = true
+        const section = makeSection(stores)
+        compare(section.searchState, "failed")
+        compare(findChild(section, "stateTitle").text, "Nie udało się pobrać sklepów w pobliżu.")
+        const retry = findChild(section, "retryButton")
+        verify(retry.visible)
+        compare(retry.text, "Ponów")
+        wait(100)
+        verify(retry.visible, "stays")
+        mouseClick(retry)
+        compare(stores.retries, 1)
+        compare(section.searchState, "loading")
+        // On the list tab as well.
+        stores.failed = true
+        selectTab(section, "tabList", 1)
+        const listRetry = findChild(view(section, false).parent, "retryButton")
+        verify(listRetry.visible)
+        mouseClick(listRetry)
+        compare(stores.retries, 2)
+    }
+
+    // The favourites are local: their tab, rows and details work with no position and no
+    // stores at all.
+    function test_favouritesWithoutAPosition() {
+        const favorites = fakeFavorites([storeFar, storeC])
+        const position = fakePosition(false)
+        position.unavailable = true
+        const section = makeSection(null, favorites, position)
+        compare(section.searchState, "noPosition")
+        selectTab(section, "tabFavorites", 2)
+        const list = view(section, true)
+        verify(list.visible)
+        compare(rowNames(list), [storeFar.name, storeC.name])
+        compare(findChild(storeRow(section, true, "far"), "rowAddress").text, storeFar.address)
+        mouseClick(storeRow(section, true, "far"), 40, 20)
+        const title = findChild(section, "detailsTitle")
+        verify(title, "the details page is open")
+        compare(title.text, storeFar.name)
+        verify(findChild(section, "detailsRows").visible)
     }
 
     // --- showing a store on the map --------------------------------------------------------
@@ -474,7 +798,8 @@ TestCase {
         messageHost.hide()
         const page = createTemporaryObject(detailsComponent, testCase, {
             width: 600, height: 600, storeId: storeId, storesModel: stores,
-            favoritesModel: favorites || fakeFavorites([]) })
+            favoritesModel: favorites || (stores && stores.stores.favourites)
+                            || fakeFavorites([]) })
         verify(page)
         waitForRendering(page)
         return page
@@ -565,30 +890,49 @@ TestCase {
     }
 
     function test_detailsHeartAndLoading() {
-        const stores = fakeStores([storeA])
         const favorites = fakeFavorites([])
+        const stores = fakeStores([storeA])
         const page = makeDetails("a", stores, favorites)
         const heart = findChild(page, "detailsHeart")
         verify(isOutlineHeart(heart))
         mouseClick(heart)
-        compare(favorites.favorites.map(s => s.id), ["a"])
+        compare(favorites.ids, ["a"])
         verify(isRedHeart(heart))
         compare(heart.iconColor, "#e53935")
-        favorites.toggleFavorite(storeA)
+        favorites.toggle({ storeId: "a" })
         verify(isOutlineHeart(heart))
-        // While the stores load only the indicator shows.
-        stores.loading = true
+        // A new search that has not answered yet: only the indicator, until the store is back.
+        const next = fakeStores([], true)
+        page.storesModel = next
         verify(!findChild(page, "detailsRows").visible)
         verify(!heart.visible)
-        stores.loading = false
+        verify(page.loading)
+        next.stores.append(rowOf(storeA, false))
+        next.loading = false
         verify(findChild(page, "detailsRows").visible)
+        compare(findChild(page, "detailsTitle").text, storeA.name)
     }
 
-    function test_detailsOfAFavouriteOutsideTheResults() {
-        const page = makeDetails("far", fakeStores([storeA]), fakeFavorites([storeFar]))
+    // A favourite's own record serves its page: outside the results, and with no position,
+    // no stores model and no places service at all.
+    function test_detailsOfAFavouriteOutsideTheResults_data() {
+        return [{ tag: "outside the results", stores: true },
+                { tag: "no stores model", stores: false },
+                { tag: "search failed", stores: true, failed: true }]
+    }
+    function test_detailsOfAFavouriteOutsideTheResults(data) {
+        const favorites = fakeFavorites([storeFar])
+        const stores = data.stores ? fakeStores([storeA], !!data.failed) : null
+        if (stores) stores.failed = !!data.failed
+        const page = makeDetails("far", stores, favorites)
+        verify(!page.loading)
         compare(findChild(page, "detailsTitle").text, storeFar.name)
         compare(detailsRows(page).map(r => r.modelData.kind), ["name", "address"])
-        verify(isRedHeart(findChild(page, "detailsHeart")))
+        const heart = findChild(page, "detailsHeart")
+        verify(isRedHeart(heart))
+        // Unmarked here, it is no longer a favourite; the page keeps nothing to show then.
+        mouseClick(heart)
+        compare(favorites.ids, [])
     }
 
     function test_detailsMapButtonClosesThenShowsTheStore() {

@@ -1,5 +1,7 @@
 #include "position_model.h"
 
+#include <memory>
+
 #include "app/message_host_key.h"
 
 namespace {
@@ -7,20 +9,29 @@ namespace {
 constexpr int kMessageMs = 4000;
 }  // namespace
 
-PositionModel::PositionModel(PositionService* service, MessageHostKey* messages, QObject* parent)
-    : QObject(parent), m_messages(messages), m_service(service) {
+PositionModel::PositionModel(PositionService* service, MessageHostKey* messages, QObject* parent,
+                             int noFixMs)
+    : QObject(parent), m_messages(messages), m_service(service), m_noFix(new QTimer(this)) {
     if (service && !service->parent()) service->setParent(this);
     if (messages) m_messageHost = messages->host();
+    m_noFix->setSingleShot(true);
+    m_noFix->setInterval(noFixMs);
+    connect(m_noFix, &QTimer::timeout, this, [this] { giveUp(kProblemNoFix); });
     QPointer<PositionModel> self(this);
-    handleLocationPermission([self](const QString& text) {
-        if (self) self->onPermissionDenied(text);
-    },
-                             [self](bool granted) {
-                                 if (!self) return;
-                                 self->m_hasPermission = granted;
-                                 emit self->changed();
-                                 self->getCurrentPosition();
-                             });
+    // The reason of a refusal, for the screens; the reporter's text is the transient message.
+    auto reason = std::make_shared<QString>();
+    handleLocationPermission(
+        [self, reason](const QString& text) {
+            *reason = text == kServiceOff ? kProblemServiceOff : kProblemDenied;
+            if (self) self->onPermissionDenied(text);
+        },
+        [self, reason](bool granted) {
+            if (!self) return;
+            self->m_hasPermission = granted;
+            if (!granted) self->m_problem = reason->isEmpty() ? kProblemDenied : *reason;
+            emit self->changed();
+            self->getCurrentPosition();
+        });
 }
 
 void PositionModel::handleLocationPermission(std::function<void(const QString&)> report,
@@ -64,12 +75,26 @@ void PositionModel::handleLocationPermission(std::function<void(const QString&)>
 void PositionModel::getCurrentPosition() {
     if (!m_hasPermission || !m_service) return;
     QPointer<PositionModel> self(this);
+    m_noFix->start();
     m_service->getCurrentPosition([self](std::optional<QGeoCoordinate> position) {
-        // A service that cannot deliver leaves the model without a position, silently.
-        if (!self || !position || !position->isValid()) return;
+        if (!self) return;
+        // A service that cannot deliver leaves the model without a position; no message, but
+        // the screens stop waiting.
+        if (!position || !position->isValid()) {
+            self->giveUp(kProblemNoFix);
+            return;
+        }
+        self->m_noFix->stop();
         self->m_position = position;
         emit self->changed();
     });
+}
+
+void PositionModel::giveUp(const QString& problem) {
+    m_noFix->stop();
+    if (m_position || !m_problem.isEmpty()) return;
+    m_problem = problem;
+    emit changed();
 }
 
 void PositionModel::onPermissionDenied(const QString& text) {

@@ -2,8 +2,9 @@ import QtQuick
 import Pantrelo
 
 // A slippy map of 256-pixel tiles from the configured tile server ({z}/{x}/{y}.png, zoom 0
-// to 18): drag to pan, wheel or pinch to zoom, never rotated. Children are laid over the
-// tiles and place themselves with toScreen(); worldLayer lies above them.
+// to 18): drag to pan, wheel or pinch to zoom, never rotated; a right-click or a long press
+// asks for the place's menu (contextRequested). Children are laid over the tiles and place
+// themselves with toScreen(); worldLayer lies above them.
 Item {
     id: map
 
@@ -28,10 +29,17 @@ Item {
 
     clip: true
 
+    // A right-click or a long press (without a drag) at (x, y) of the view.
+    signal contextRequested(real x, real y)
+
     // Screen position of a point; re-evaluated by bindings on the centre and the zoom.
     function toScreen(lat, lng) {
         const p = MapMath.project(lat, lng, zoom)
         return Qt.point(p.x - originX, p.y - originY)
+    }
+    // The place under (x, y) of the view: {x: longitude, y: latitude}.
+    function toPlace(x, y) {
+        return MapMath.unproject(originX + x, originY + y, zoom)
     }
     function moveTo(lat, lng, newZoom) {
         centerLat = lat
@@ -76,11 +84,31 @@ Item {
     MouseArea {
         id: dragArea
         property point last
+        property point start
+        property bool dragged: false
+        property bool held: false
         anchors.fill: parent
-        onPressed: mouse => last = Qt.point(mouse.x, mouse.y)
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: mouse => {
+            last = Qt.point(mouse.x, mouse.y)
+            start = last
+            dragged = false
+            held = false
+        }
+        // The menu opens when the button is let go, so that the release does not close it.
+        onReleased: mouse => {
+            if (mouse.button === Qt.RightButton || (held && !dragged))
+                map.contextRequested(mouse.x, mouse.y)
+            held = false
+        }
         onPositionChanged: mouse => {
+            if (!(mouse.buttons & Qt.LeftButton)) return
             map.panBy(mouse.x - last.x, mouse.y - last.y)
             last = Qt.point(mouse.x, mouse.y)
+            if (Math.abs(mouse.x - start.x) + Math.abs(mouse.y - start.y) > 8) dragged = true
+        }
+        onPressAndHold: mouse => {
+            if (mouse.button === Qt.LeftButton && !dragged) held = true
         }
         onWheel: wheel => map.zoomAround(map.zoom + wheel.angleDelta.y / 240, wheel.x, wheel.y)
     }

@@ -8,7 +8,10 @@ import Pantrelo
 Pane {
     id: card
 
-    property var store: ({})
+    // The store's row as its pin shows it.
+    property string storeId
+    property string name
+    property string address
     property bool favorite: false
     property var toggleFavorite: function () {}
     property var showStoreDetails: function (id) {}
@@ -42,7 +45,7 @@ Pane {
                     id: nameText
                     objectName: "cardName"
                     width: parent.width
-                    text: card.store.name || ""
+                    text: card.name
                     font.pixelSize: 14
                     font.weight: Font.Medium
                     wrapMode: Text.Wrap
@@ -51,8 +54,8 @@ Pane {
                     id: addressText
                     objectName: "cardAddress"
                     width: parent.width
-                    visible: !!card.store.address
-                    text: "Adres: " + (card.store.address || "")
+                    visible: card.address.length > 0
+                    text: "Adres: " + card.address
                     font.pixelSize: 12
                     wrapMode: Text.Wrap
                 }
@@ -60,7 +63,7 @@ Pane {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: card.showStoreDetails(card.store.id)
+                onClicked: card.showStoreDetails(card.storeId)
             }
         }
     }

@@ -4,8 +4,11 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Pantrelo
 
-// The nearby-stores section: a map, a list and the favourites in three tabs. While the stores
-// model loads, only a progress indicator is shown.
+// The nearby-stores section: a map, a list and the favourites in three tabs, under a header
+// that says where the stores are searched around. The favourites are local, so their tab is
+// always there; the map and the list show the search's state until its stores are known:
+// a progress indicator while it runs, "Ponów" after it failed, and the choice of a place
+// when no position comes.
 Item {
     id: section
     objectName: "nearbyStores"
@@ -17,9 +20,22 @@ Item {
     property QtObject storesModel: storesDependency.model
     property QtObject favoritesModel: favoritesDependency.model
     property QtObject positionModel: positionDependency.model
-    property int favoritesRevision: 0
+    property QtObject placeModel: placeDependency.model
     readonly property bool loading: !storesModel || storesModel.loading
     readonly property alias currentTab: tabs.currentIndex
+    readonly property alias placeDialog: placeDialog
+    readonly property alias mapTab: mapTab
+    // "ready", "loading", "failed" or "noPosition" (no chosen place and no position coming).
+    readonly property string searchState: {
+        if (storesModel && storesModel.failed) return "failed"
+        if (storesModel && !storesModel.loading) return "ready"
+        const chosen = !!placeModel && placeModel.hasPlace
+        if (!chosen && (!storesModel || !storesModel.hasCentre) && !!positionModel
+                && positionModel.unavailable)
+            return "noPosition"
+        return "loading"
+    }
+    readonly property string placeName: placeModel && placeModel.hasPlace ? placeModel.name : ""
 
     ModelDependency {
         id: positionDependency
@@ -30,17 +46,20 @@ Item {
         type: section.useRegistry ? "FavoriteStoresModel" : ""
     }
     ModelDependency {
+        id: placeDependency
+        type: section.useRegistry ? "ChosenPlaceModel" : ""
+    }
+    ModelDependency {
         id: storesDependency
         type: section.useRegistry ? "StoresModel" : ""
     }
-    Connections {
-        target: section.favoritesModel
-        function onChanged() { section.favoritesRevision++ }
-    }
+
+    // The stores found, as rows; null while there is no stores model.
+    readonly property QtObject results: storesModel ? storesModel.stores : null
 
     function showStoreOnMap(id) {
-        const results = storesModel && !storesModel.loading ? storesModel.results : []
-        if (!results.some(s => s.id === id)) {
+        const row = results && !storesModel.loading ? results.rowOf(id) : -1
+        if (row < 0) {
             MessageHostKey.show(
                 "Jesteś zbyt daleko od wybranego sklepu by zobaczyć jego lokalizację na mapie.",
                 4000)
@@ -63,6 +82,22 @@ Item {
         }
         return page
     }
+    function choosePlace() {
+        placeDialog.open()
+    }
+    function chooseTown(name, latitude, longitude) {
+        if (placeModel) placeModel.choose(name, latitude, longitude)
+    }
+    // "Szukaj sklepów tutaj" on the map: the nearest town names the point.
+    function searchHere(latitude, longitude) {
+        chooseTown(townSearch.nameOfPoint(latitude, longitude), latitude, longitude)
+    }
+    function useDevicePosition() {
+        if (placeModel) placeModel.clear()
+    }
+    function retry() {
+        if (storesModel) storesModel.retry()
+    }
 
     // The store to show once the switch to the map has finished; once per call.
     property string pendingStore: ""
@@ -70,6 +105,10 @@ Item {
         if (pendingStore.length === 0) return
         mapTab.showStore(pendingStore, 15)
         pendingStore = ""
+    }
+
+    TownSearchModel {
+        id: townSearch
     }
 
     Component {
@@ -81,17 +120,50 @@ Item {
         }
     }
 
-    BusyIndicator {
-        objectName: "storesLoading"
-        anchors.centerIn: parent
-        running: section.loading
-        visible: section.loading
+    ChoosePlaceDialog {
+        id: placeDialog
+        towns: townSearch
+        canUseDevice: section.placeName.length > 0
+        onTownChosen: (name, latitude, longitude) => section.chooseTown(name, latitude, longitude)
+        onDeviceChosen: section.useDevicePosition()
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
-        visible: !section.loading
+
+        // Where the stores are searched around, and how to change it.
+        RowLayout {
+            objectName: "placeHeader"
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            spacing: 4
+            Label {
+                objectName: "placeTitle"
+                Layout.fillWidth: true
+                text: section.placeName.length > 0 ? "Sklepy w pobliżu: " + section.placeName
+                                                   : "Sklepy w pobliżu"
+                elide: Text.ElideRight
+                font.pixelSize: 16
+                font.weight: Font.Medium
+            }
+            Button {
+                objectName: "useDeviceButton"
+                visible: section.placeName.length > 0
+                text: "Użyj mojej lokalizacji"
+                flat: true
+                font.capitalization: Font.MixedCase
+                onClicked: section.useDevicePosition()
+            }
+            Button {
+                objectName: "changePlaceButton"
+                text: section.placeName.length > 0 ? "Zmień" : "Wybierz miejscowość"
+                flat: true
+                font.capitalization: Font.MixedCase
+                onClicked: section.choosePlace()
+            }
+        }
 
         TabBar {
             id: tabs
@@ -123,6 +195,7 @@ Item {
 
         SwipeView {
             id: pages
+            objectName: "storesPages"
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: tabs.currentIndex
@@ -141,24 +214,35 @@ Item {
             NearbyStoresMap {
                 id: mapTab
                 storesModel: section.storesModel
-                favoritesModel: section.favoritesModel
                 positionModel: section.positionModel
-                favoritesRevision: section.favoritesRevision
+                searchState: section.searchState
                 showStoreDetails: section.showStoreDetails
+                searchHere: section.searchHere
+                StoresStatePanel {
+                    anchors.fill: parent
+                    kind: section.searchState
+                    overMap: section.searchState === "noPosition"
+                    problem: section.positionModel ? section.positionModel.problem : ""
+                    retry: section.retry
+                    choosePlace: section.choosePlace
+                }
             }
             NearbyStoresList {
                 favoritesOnly: false
-                storesModel: section.storesModel
-                favoritesModel: section.favoritesModel
-                favoritesRevision: section.favoritesRevision
+                stores: section.searchState === "ready" ? section.results : null
                 showStoreOnMap: section.showStoreOnMap
                 showStoreDetails: section.showStoreDetails
+                StoresStatePanel {
+                    anchors.fill: parent
+                    kind: section.searchState
+                    problem: section.positionModel ? section.positionModel.problem : ""
+                    retry: section.retry
+                    choosePlace: section.choosePlace
+                }
             }
             NearbyStoresList {
                 favoritesOnly: true
-                storesModel: section.storesModel
-                favoritesModel: section.favoritesModel
-                favoritesRevision: section.favoritesRevision
+                stores: section.favoritesModel ? section.favoritesModel.stores : null
                 showStoreOnMap: section.showStoreOnMap
                 showStoreDetails: section.showStoreDetails
             }

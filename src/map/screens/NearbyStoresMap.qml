@@ -4,61 +4,74 @@ import QtQuick.Controls.Material
 import Pantrelo
 
 // The map tab: tiles, the device's location, a pin per store with its card, and a button
-// that brings the map back to the device.
+// that brings the map back to the search centre. A right-click or a long press offers
+// "Szukaj sklepów tutaj".
 Item {
     id: tab
 
     property QtObject storesModel
-    property QtObject favoritesModel
     property QtObject positionModel
-    property int favoritesRevision: 0
+    // The section's state of the search (see NearbyStores.searchState).
+    property string searchState: "loading"
     property var showStoreDetails: function (id) {}
-    // The id of the store whose card is open; one card at a time.
-    property string openCardId: ""
-    // The pins of the current stores, found by their store's id.
-    readonly property var markerList: ready ? storesModel.results.map(s => {
-        const at = MapMath.normalized(s.lat, s.lng)
-        return { id: s.id, lat: s.lat, lng: s.lng, width: 30, height: 30,
-                 picture: "assets/pinGreen.png", nx: at.x, ny: at.y }
-    }) : []
-    readonly property bool ready: !!positionModel && positionModel.hasPosition
-                                  && !!storesModel && !storesModel.loading
+    property var searchHere: function (latitude, longitude) {}
+    // The row of the store whose card is open, -1 for none; one card at a time.
+    property int openRow: -1
+    readonly property QtObject stores: storesModel ? storesModel.stores : null
+    readonly property bool ready: searchState === "ready" && !!storesModel
+                                  && storesModel.hasCentre
+    // With no position and no place yet, the map shows the country so that a point can be
+    // picked on it.
+    readonly property bool browsing: searchState === "noPosition"
     readonly property alias map: mapView
-    // The map opens on the device once, when the position and the stores are there.
-    property bool centred: false
-    onReadyChanged: if (ready && !centred) {
-        centred = true
+    readonly property alias searchMenu: searchMenu
+    readonly property real centreLatitude: ready ? storesModel.centreLatitude : 52.0
+    readonly property real centreLongitude: ready ? storesModel.centreLongitude : 19.4
+    readonly property real centreZoom: ready ? 13 : 6
+    // The map opens on the search centre once per centre.
+    property string centredOn: ""
+    readonly property string centreKey: ready || browsing
+                                        ? centreLatitude + "," + centreLongitude : ""
+    onCentreKeyChanged: if (centreKey !== "" && centreKey !== centredOn) {
+        centredOn = centreKey
         recentre()
     }
 
     function recentre() {
-        if (positionModel && positionModel.hasPosition)
-            mapView.moveTo(positionModel.latitude, positionModel.longitude, 13)
+        mapView.moveTo(centreLatitude, centreLongitude, centreZoom)
     }
     // Centres the store's pin at `zoom` (the current zoom without one) and opens its card,
     // closing the others.
     function showStore(id, zoom) {
-        const pin = markerList.find(m => m.id === id)
+        const row = stores ? stores.rowOf(id) : -1
+        const pin = row >= 0 ? pins.itemAt(row) : null
         if (!pin) return false
-        mapView.moveTo(pin.lat, pin.lng, zoom)
-        openCardId = id
+        mapView.moveTo(pin.latitude, pin.longitude, zoom)
+        openRow = row
         return true
     }
 
-    BusyIndicator {
-        anchors.centerIn: parent
-        running: !tab.ready
-        visible: !tab.ready
+    Connections {
+        target: tab.stores
+        // Rows move or go: the card would point at another store.
+        function onModelReset() { tab.openRow = -1 }
+        function onRowsRemoved() { tab.openRow = -1 }
     }
+    onStoresChanged: openRow = -1
 
     MapView {
         id: mapView
         objectName: "mapView"
         anchors.fill: parent
-        visible: tab.ready
-        Component.onCompleted: if (tab.ready && !tab.centred) {
-            tab.centred = true
+        visible: tab.ready || tab.browsing
+        Component.onCompleted: if (tab.centreKey !== "" && tab.centredOn !== tab.centreKey) {
+            tab.centredOn = tab.centreKey
             tab.recentre()
+        }
+        onContextRequested: (x, y) => {
+            const at = mapView.toPlace(x, y)
+            searchMenu.place = at
+            searchMenu.popup(mapView, x, y)
         }
 
         // The device's live location, followed only while this tab is the one shown. Until
@@ -91,57 +104,75 @@ Item {
             heading: live.heading
         }
 
-        anchorLat: tab.positionModel && tab.positionModel.hasPosition
-                   ? tab.positionModel.latitude : 0
-        anchorLng: tab.positionModel && tab.positionModel.hasPosition
-                   ? tab.positionModel.longitude : 0
+        anchorLat: tab.centreLatitude
+        anchorLng: tab.centreLongitude
 
         // The pins and their card move with the map as one layer; the layer places each
-        // again only on zooming.
+        // again only on zooming. Each pin reads its store's row as it is.
         WorldLayer {
             parent: mapView.worldLayer
             worldSize: mapView.worldSize
             anchor: mapView.anchor
             Repeater {
-                model: tab.markerList
+                id: pins
+                model: tab.ready ? tab.stores : null
                 delegate: Image {
                     id: pin
-                    required property var modelData
+                    required property int index
+                    required property string storeId
+                    required property string name
+                    required property string address
+                    required property real latitude
+                    required property real longitude
+                    required property bool favorite
+                    required property real mapX
+                    required property real mapY
                     // The middle of the lower edge marks the store.
-                    readonly property real nx: modelData.nx
-                    readonly property real ny: modelData.ny
-                    objectName: "pin_" + modelData.id
-                    width: modelData.width
-                    height: modelData.height
-                    source: modelData.picture
+                    readonly property real nx: mapX
+                    readonly property real ny: mapY
+                    objectName: "pin_" + storeId
+                    width: 30
+                    height: 30
+                    source: "assets/pinGreen.png"
                     sourceSize: Qt.size(60, 60)
                     MouseArea {
                         anchors.fill: parent
                         onClicked: {
-                            mapView.moveTo(pin.modelData.lat, pin.modelData.lng)
-                            tab.openCardId = tab.openCardId === pin.modelData.id
-                                ? "" : pin.modelData.id
+                            mapView.moveTo(pin.latitude, pin.longitude)
+                            tab.openRow = tab.openRow === pin.index ? -1 : pin.index
                         }
                     }
                 }
             }
 
-            // One card at a time, centred above its pin.
+            // One card at a time, centred above its pin, showing the pin's row.
             MarkerPopup {
                 id: card
-                readonly property var pin: tab.openCardId === "" ? null
-                    : tab.markerList.find(m => m.id === tab.openCardId) || null
+                readonly property Item pin: tab.openRow >= 0 && pins.count > tab.openRow
+                                            ? pins.itemAt(tab.openRow) : null
                 readonly property real nx: pin ? pin.nx : 0
                 readonly property real ny: pin ? pin.ny : 0
                 readonly property real lift: pin ? pin.height + 4 : 0
-                objectName: pin ? "card_" + pin.id : ""
+                objectName: pin ? "card_" + pin.storeId : ""
                 visible: !!pin
-                store: pin ? tab.storesModel.getStoreById(pin.id) : ({})
-                favorite: !!pin && tab.favoritesRevision >= 0 && !!tab.favoritesModel
-                          && tab.favoritesModel.isFavorite(pin.id)
-                toggleFavorite: function () { tab.favoritesModel.toggleFavorite(card.store) }
+                storeId: pin ? pin.storeId : ""
+                name: pin ? pin.name : ""
+                address: pin ? pin.address : ""
+                favorite: !!pin && pin.favorite
+                toggleFavorite: function () { tab.stores.toggleFavorite(tab.openRow) }
                 showStoreDetails: tab.showStoreDetails
             }
+        }
+    }
+
+    Menu {
+        id: searchMenu
+        objectName: "searchMenu"
+        property point place
+        MenuItem {
+            objectName: "searchHere"
+            text: "Szukaj sklepów tutaj"
+            onTriggered: tab.searchHere(searchMenu.place.y, searchMenu.place.x)
         }
     }
 

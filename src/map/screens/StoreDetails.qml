@@ -12,29 +12,59 @@ Page {
     property string storeId
     property QtObject storesModel
     property QtObject favoritesModel
-    property int favoritesRevision: 0
     property var showStoreOnMap: function (id) {}
     // Closes the page (the stack's pop, given by who pushed it).
     property var close: function () {}
 
-    readonly property bool loading: !storesModel || storesModel.loading
-    // The store among the results; failing that the favourite's own record, which holds every
-    // field shown here.
-    readonly property var store: {
-        if (loading) return ({})
-        const found = storesModel.getStoreById(storeId)
-        if (found && found.id) return found
-        const favourite = favoritesModel ? favoritesModel.favorites.find(s => s.id === storeId)
-                                         : undefined
-        return favourite || ({})
-    }
-    readonly property bool favorite: favoritesRevision >= 0 && !!favoritesModel
-                                     && favoritesModel.isFavorite(storeId)
-    readonly property var rows: store.id ? StoreFormat.getDetails(store) : []
+    readonly property QtObject results: storesModel ? storesModel.stores : null
+    readonly property QtObject favourites: favoritesModel ? favoritesModel.stores : null
+    // Where the store's row was found: among the results, failing that among the favourites,
+    // whose own records hold every field shown here (so the page needs neither a position nor
+    // the places service for a favourite).
+    property QtObject source: null
+    property int row: -1
+    property var rows: []
+    property bool favorite: false
+    readonly property bool found: source !== null
+    readonly property bool loading: !found && (!storesModel || (storesModel.loading
+                                                                && !storesModel.failed))
 
+    function refresh() {
+        let src = null
+        let at = results ? results.rowOf(storeId) : -1
+        if (at >= 0) {
+            src = results
+        } else {
+            at = favourites ? favourites.rowOf(storeId) : -1
+            if (at >= 0) src = favourites
+        }
+        source = src
+        row = at
+        rows = src ? src.detailsAt(at) : []
+        favorite = !!favoritesModel && favoritesModel.isFavorite(storeId)
+    }
+    onStoreIdChanged: refresh()
+    onResultsChanged: refresh()
+    onFavouritesChanged: refresh()
+    Component.onCompleted: refresh()
+    // Rows come, go and move in either list; a favourite mark changes.
+    Connections {
+        target: page.results
+        function onModelReset() { page.refresh() }
+        function onRowsInserted() { page.refresh() }
+        function onRowsRemoved() { page.refresh() }
+        function onDataChanged() { page.refresh() }
+    }
+    Connections {
+        target: page.favourites
+        function onModelReset() { page.refresh() }
+        function onRowsInserted() { page.refresh() }
+        function onRowsRemoved() { page.refresh() }
+        function onDataChanged() { page.refresh() }
+    }
     Connections {
         target: page.favoritesModel
-        function onChanged() { page.favoritesRevision++ }
+        function onFavoriteChanged(id) { if (id === page.storeId) page.refresh() }
     }
 
     header: ToolBar {
@@ -51,17 +81,17 @@ Page {
                 objectName: "detailsTitle"
                 width: parent.width - 96
                 anchors.verticalCenter: parent.verticalCenter
-                text: page.store.name || ""
+                text: page.rows.length > 0 ? page.rows[0].value : ""
                 elide: Text.ElideRight
                 font.pixelSize: 20
             }
             IconButton {
                 objectName: "detailsHeart"
-                visible: !page.loading
+                visible: page.found
                 iconSource: page.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
                 iconColor: page.favorite ? "#e53935" : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
-                onClicked: page.favoritesModel.toggleFavorite(page.store)
+                onClicked: page.source.toggleFavorite(page.row)
             }
         }
     }
@@ -76,7 +106,7 @@ Page {
         id: details
         objectName: "detailsRows"
         anchors.fill: parent
-        visible: !page.loading
+        visible: page.found
         model: page.rows
         clip: true
         delegate: ItemDelegate {

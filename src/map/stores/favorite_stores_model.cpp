@@ -1,6 +1,5 @@
 #include "favorite_stores_model.h"
 
-#include "store_json.h"
 #include "varn.h"
 
 using pantrelo::Store;
@@ -12,7 +11,8 @@ FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* save
           for (const auto& [id, favorite] : m_favorites)
               entries.emplace_back(varn::Key(id), varn::Value(std::shared_ptr<const varn::Object>(favorite)));
           return entries;
-      }) {
+      }),
+      m_stores(new StoreListModel(this, this)) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox("favorite_stores").then([this, alive](const auto& future) {
@@ -25,6 +25,9 @@ FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* save
                                                                  : nullptr;
                 if (key.isText() && record) m_favorites.emplace_back(std::string(key.asText()), record);
             }
+            std::vector<StorePtr> rows;
+            for (const auto& entry : m_favorites) rows.push_back(entry.second);
+            m_stores->setStores(std::move(rows));
             emit changed();
         });
     } catch (const std::exception&) {
@@ -45,13 +48,6 @@ varn::Future<void> FavoriteStoresModel::dispose() {
     return m_box->close();
 }
 
-QVariantList FavoriteStoresModel::favoritesVariant() const {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(m_favorites.size()));
-    for (const auto& entry : m_favorites) list.append(pantrelo::storeToVariant(entry.second));
-    return list;
-}
-
 FavoriteStoresModel::StorePtr FavoriteStoresModel::favorite(const std::string& id) const {
     for (const auto& entry : m_favorites)
         if (entry.first == id) return entry.second;
@@ -62,10 +58,6 @@ void FavoriteStoresModel::toggleFavorite(const StorePtr& store) {
     if (!store) return;
     if (isFavorite(store->id)) removeFromFavorites(store->id);
     else addToFavorites(store);
-}
-
-void FavoriteStoresModel::toggleFavorite(const QVariant& store) {
-    toggleFavorite(pantrelo::storeFromVariant(store));
 }
 
 void FavoriteStoresModel::addToFavorites(const StorePtr& store) {
@@ -81,6 +73,9 @@ void FavoriteStoresModel::addToFavorites(const StorePtr& store) {
     m_saver.write([&](varn::BoxBase& box) {
         return box.put(varn::Key(store->id), varn::Value(std::shared_ptr<const varn::Object>(store)));
     });
+    if (replaced) m_stores->replace(store);
+    else m_stores->append(store);
+    emit favoriteChanged(QString::fromStdString(store->id));
     emit changed();
 }
 
@@ -88,6 +83,8 @@ void FavoriteStoresModel::removeFromFavorites(const std::string& id) {
     if (!m_box || !m_box->isOpen()) return;
     std::erase_if(m_favorites, [&id](const auto& entry) { return entry.first == id; });
     m_saver.write([&](varn::BoxBase& box) { return box.deleteKey(varn::Key(id)); });
+    m_stores->remove(id);
+    emit favoriteChanged(QString::fromStdString(id));
     emit changed();
 }
 
@@ -96,6 +93,8 @@ void FavoriteStoresModel::refresh(const StorePtr& store) {
     for (auto& entry : m_favorites) {
         if (entry.first == store->id && entry.second != store) {
             entry.second = store;
+            m_stores->replace(store);
+            emit favoriteChanged(QString::fromStdString(store->id));
             emit changed();
             return;
         }

@@ -5,13 +5,13 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
-#include <QVariantList>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/save_status.h"
 #include "future.h"
+#include "store_list_model.h"
 #include "store_record.h"
 
 namespace varn {
@@ -23,8 +23,8 @@ class FavoriteStoresModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("FavoriteStoresModel is obtained from Models")
-    // The favourites as stores for QML, in the model's order.
-    Q_PROPERTY(QVariantList favorites READ favoritesVariant NOTIFY changed)
+    // The favourites as rows, in the model's order.
+    Q_PROPERTY(StoreListModel* stores READ stores CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY changed)
 
 public:
@@ -41,7 +41,7 @@ public:
     [[nodiscard]] const std::vector<std::pair<std::string, StorePtr>>& favorites() const {
         return m_favorites;
     }
-    [[nodiscard]] QVariantList favoritesVariant() const;
+    [[nodiscard]] StoreListModel* stores() const { return m_stores; }
     [[nodiscard]] int count() const { return static_cast<int>(m_favorites.size()); }
     // The favourite held under `id`, or nullptr.
     [[nodiscard]] StorePtr favorite(const std::string& id) const;
@@ -53,8 +53,6 @@ public:
     // be opened) they change nothing, so that the screens never show a mark that would be
     // lost.
     void toggleFavorite(const StorePtr& store);
-    // A store as QML holds it (see storeToVariant).
-    Q_INVOKABLE void toggleFavorite(const QVariant& store);
     void addToFavorites(const StorePtr& store);
     void removeFromFavorites(const std::string& id);
 
@@ -65,10 +63,13 @@ public:
 
 signals:
     void changed();
+    // The mark of that store changed (added, removed, or its record refreshed).
+    void favoriteChanged(const QString& id);
 
 private:
     std::shared_ptr<varn::BoxBase> m_box;
     BoxSaver m_saver;
     std::vector<std::pair<std::string, StorePtr>> m_favorites;
+    StoreListModel* m_stores;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

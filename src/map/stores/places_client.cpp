@@ -44,11 +44,12 @@ QByteArray formPair(const char* name, const QString& value) {
 
 }  // namespace
 
-PlacesClient::PlacesClient(QString host, QString apiKey, QObject* parent)
+PlacesClient::PlacesClient(QString host, QString apiKey, QObject* parent, int timeoutMs)
     : QObject(parent),
       m_host(std::move(host)),
       m_apiKey(std::move(apiKey)),
-      m_network(new QNetworkAccessManager(this)) {}
+      m_network(new QNetworkAccessManager(this)),
+      m_timeoutMs(timeoutMs) {}
 
 QNetworkRequest PlacesClient::request(double lat, double lng, qint64 radius) const {
     QUrl url;
@@ -65,6 +66,8 @@ QNetworkRequest PlacesClient::request(double lat, double lng, qint64 radius) con
     QNetworkRequest request(url);
     request.setRawHeader("X-RapidAPI-Key", m_apiKey.toUtf8());
     request.setRawHeader("X-RapidAPI-Host", m_host.toUtf8());
+    // Aborted (and so unreachable) when nothing arrives for this long.
+    request.setTransferTimeout(m_timeoutMs);
     return request;
 }
 

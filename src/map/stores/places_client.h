@@ -34,9 +34,13 @@ public:
         std::vector<std::shared_ptr<const Store>> stores;
     };
 
+    // A service that takes the request and stays silent this long counts as unreachable.
+    static constexpr int kTimeoutMs = 20000;
+
     // `host` is the gateway's host name, with a port if needed. The service is reached over
     // HTTPS; plain HTTP is used only for a loopback host (local fakes and demos).
-    PlacesClient(QString host, QString apiKey, QObject* parent = nullptr);
+    PlacesClient(QString host, QString apiKey, QObject* parent = nullptr,
+                 int timeoutMs = kTimeoutMs);
 
     [[nodiscard]] QNetworkRequest request(double lat, double lng, qint64 radius) const;
 
@@ -52,6 +56,7 @@ private:
     QString m_host;
     QString m_apiKey;
     QNetworkAccessManager* m_network;
+    int m_timeoutMs;
 };
 
 }  // namespace pantrelo

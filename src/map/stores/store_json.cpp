@@ -45,17 +45,6 @@ std::optional<std::string> optionalText(const QJsonObject& record, const char* k
     return value.toString().toStdString();
 }
 
-QVariant optionalVariant(const std::optional<std::string>& text) {
-    return text ? QVariant(QString::fromStdString(*text)) : QVariant::fromValue(nullptr);
-}
-
-std::optional<std::string> optionalFromVariant(const QVariantMap& map, const char* key) {
-    const QVariant value = map.value(QLatin1String(key));
-    if (!value.isValid() || value.isNull() || value.typeId() == QMetaType::Nullptr)
-        return std::nullopt;
-    return value.toString().toStdString();
-}
-
 }  // namespace
 
 std::shared_ptr<const Store> storeFromJson(const QJsonObject& record) {
@@ -74,40 +63,6 @@ std::shared_ptr<const Store> storeFromJson(const QJsonObject& record) {
     const QJsonValue types = record.value(QLatin1String("types"));
     if (!types.isArray()) throw StoreJsonError("store without an array \"types\"");
     store->types = jsonToValue(types);
-    return store;
-}
-
-QVariantMap storeToVariant(const std::shared_ptr<const Store>& store) {
-    if (!store) return {};
-    return {
-        {QStringLiteral("id"), QString::fromStdString(store->id)},
-        {QStringLiteral("name"), QString::fromStdString(store->name)},
-        {QStringLiteral("address"), optionalVariant(store->address)},
-        {QStringLiteral("phoneNumber"), optionalVariant(store->phoneNumber)},
-        {QStringLiteral("website"), optionalVariant(store->website)},
-        {QStringLiteral("lat"), store->location.size() > 0 ? store->location[0] : 0.0},
-        {QStringLiteral("lng"), store->location.size() > 1 ? store->location[1] : 0.0},
-        {QStringLiteral("record"), QVariant::fromValue(StoreHandle{store})},
-    };
-}
-
-std::shared_ptr<const Store> storeFromVariant(const QVariant& value) {
-    if (value.canConvert<StoreHandle>() && value.typeId() == qMetaTypeId<StoreHandle>())
-        return value.value<StoreHandle>().store;
-    const QVariantMap map = value.toMap();
-    const QVariant record = map.value(QStringLiteral("record"));
-    if (record.typeId() == qMetaTypeId<StoreHandle>() && record.value<StoreHandle>().store)
-        return record.value<StoreHandle>().store;
-    const QString id = map.value(QStringLiteral("id")).toString();
-    if (id.isEmpty()) return nullptr;
-    auto store = std::make_shared<Store>();
-    store->id = id.toStdString();
-    store->name = map.value(QStringLiteral("name")).toString().toStdString();
-    store->address = optionalFromVariant(map, "address");
-    store->phoneNumber = optionalFromVariant(map, "phoneNumber");
-    store->website = optionalFromVariant(map, "website");
-    store->location = {map.value(QStringLiteral("lat")).toDouble(),
-                       map.value(QStringLiteral("lng")).toDouble()};
     return store;
 }
 

@@ -6,6 +6,7 @@
 #include "app/model_registry.h"
 #include "favorite_stores_model.h"
 #include "geo.h"
+#include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
 #include "store_json.h"
 #include "settings_model.h"
@@ -19,17 +20,32 @@ constexpr int kFailedMessageMs = 10000;
 
 StoresModel::StoresModel(PositionModel* position, FavoriteStoresModel* favorites, qint64 radius,
                          varn::VarnImpl& store, std::shared_ptr<pantrelo::PlacesClient> client,
-                         MessageHostKey* messages, QObject* parent)
+                         MessageHostKey* messages, ChosenPlaceModel* place, QObject* parent)
     : QObject(parent),
       m_position(position),
       m_favorites(favorites),
       m_radius(radius),
       m_store(store),
       m_client(std::move(client)),
-      m_messages(messages) {
-    if (!position || !position->position()) return;  // replaced when the position arrives
-    m_lat = position->position()->latitude();
-    m_lng = position->position()->longitude();
+      m_messages(messages),
+      m_stores(new StoreListModel(favorites, this)) {
+    // Replaced when the choice has loaded, when a place is chosen or the position arrives.
+    if (place && !place->isLoaded()) return;
+    if (place && place->hasPlace()) {
+        m_lat = place->latitude();
+        m_lng = place->longitude();
+        m_placeName = place->name();
+        m_hasCentre = true;
+    } else if (position && position->position()) {
+        m_lat = position->position()->latitude();
+        m_lng = position->position()->longitude();
+        m_hasCentre = true;
+    }
+    const auto centre = m_hasCentre ? std::optional(QGeoCoordinate(m_lat, m_lng)) : std::nullopt;
+    m_stores->setCentre(centre);
+    // The favourites show their distances from the same centre.
+    if (favorites) favorites->stores()->setCentre(centre);
+    if (!m_hasCentre) return;
     if (takeFromCache(m_lat, m_lng)) return;
     getNearbyStores();
 }
@@ -59,6 +75,7 @@ bool StoresModel::takeFromCache(double lat, double lng) {
         stores.push_back(std::move(record));
     }
     m_results = std::move(stores);
+    m_stores->setStores(m_results);
     m_loading = false;
     m_fromCache = true;
     return true;
@@ -90,19 +107,24 @@ void StoresModel::getNearbyStores() {
         switch (a.kind) {
             case Kind::Stores:
                 self->m_results = std::move(a.stores);
+                self->m_stores->setStores(self->m_results);
                 self->m_loading = false;
                 emit self->changed();
                 self->checkFavorites();
                 break;
             case Kind::Status:
                 self->m_results.clear();
+                self->m_stores->setStores({});
                 self->m_loading = false;
                 emit self->changed();
                 self->checkFavorites();
                 break;
             case Kind::Unreadable:
             case Kind::Unreachable:
-                // Still loading: say so, and offer to ask again.
+                // Still loading: say so, and offer to ask again (the section offers it too,
+                // for as long as the failure lasts).
+                self->m_failed = true;
+                emit self->changed();
                 if (self->m_messages) {
                     self->m_messages->showMessage(kFetchFailed, kFailedMessageMs, kRetry,
                                                   [self] {
@@ -115,8 +137,10 @@ void StoresModel::getNearbyStores() {
 }
 
 void StoresModel::retry() {
-    if (!m_loading || m_searching || !m_position || !m_position->position()) return;
+    if (!m_loading || m_searching || !m_hasCentre) return;
+    m_failed = false;
     getNearbyStores();
+    emit changed();
 }
 
 void StoresModel::checkFavorites() {
@@ -127,35 +151,20 @@ void StoresModel::checkFavorites() {
     }
 }
 
-QVariantList StoresModel::resultsVariant() const {
-    QVariantList list;
-    list.reserve(static_cast<qsizetype>(m_results.size()));
-    for (const auto& s : m_results) list.append(pantrelo::storeToVariant(s));
-    return list;
-}
-
 StoresModel::StorePtr StoresModel::getStoreById(const std::string& id) const {
     for (const auto& s : m_results)
         if (s->id == id) return s;
     throw std::out_of_range("no store with id " + id);
 }
 
-QVariantMap StoresModel::getStoreById(const QString& id) const {
-    const std::string wanted = id.toStdString();
-    for (const auto& s : m_results)
-        if (s->id == wanted) return pantrelo::storeToVariant(s);
-    return {};
-}
-
-bool StoresModel::hasStore(const QString& id) const {
-    return !getStoreById(id).isEmpty();
-}
-
 StoresModel* makeStoresModel(ModelRegistry& models, varn::VarnImpl& store,
                              std::shared_ptr<pantrelo::PlacesClient> client,
                              MessageHostKey* messages) {
     auto* settings = models.obtain<SettingsModel>();
+    auto* place = models.isDeclared(QStringLiteral("ChosenPlaceModel"))
+                      ? models.obtain<ChosenPlaceModel>()
+                      : nullptr;
     return new StoresModel(models.obtain<PositionModel>(), models.obtain<FavoriteStoresModel>(),
                            settings ? settings->storeDistance() : SettingsModel::kDefaultStoreDistance,
-                           store, std::move(client), messages);
+                           store, std::move(client), messages, place);
 }

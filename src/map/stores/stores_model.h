@@ -1,18 +1,18 @@
-// The grocery stores around the device's position: from the "stores" cache when a search with
-// the same radius was made within 0.6 km, otherwise from the places service. A model does its
-// work once, at construction; the registry builds a new one when the position or the settings
-// change.
+// The grocery stores around the search centre (the place the user chose, or else the device's
+// position): from the "stores" cache when a search with the same radius was made within
+// 0.6 km, otherwise from the places service. A model does its work once, at construction; the
+// registry builds a new one when the position, the chosen place or the settings change.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "places_client.h"
+#include "store_list_model.h"
 #include "store_record.h"
 
 namespace varn {
@@ -20,6 +20,7 @@ class VarnImpl;
 }
 class PositionModel;
 class FavoriteStoresModel;
+class ChosenPlaceModel;
 class MessageHostKey;
 class ModelRegistry;
 
@@ -28,8 +29,18 @@ class StoresModel : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("StoresModel is obtained from Models")
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(QVariantList results READ resultsVariant NOTIFY changed)
+    // The last search got no usable answer (unreachable, silent for the client's timeout, or
+    // unreadable); still loading, until retry() asks again.
+    Q_PROPERTY(bool failed READ failed NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
+    // The results as rows, distances measured from the centre.
+    Q_PROPERTY(StoreListModel* stores READ stores CONSTANT)
+    // Where this model searches; none while neither a chosen place nor a position is known.
+    Q_PROPERTY(bool hasCentre READ hasCentre CONSTANT)
+    Q_PROPERTY(double centreLatitude READ centreLatitude CONSTANT)
+    Q_PROPERTY(double centreLongitude READ centreLongitude CONSTANT)
+    // The chosen place's name; empty when searching around the device.
+    Q_PROPERTY(QString placeName READ placeName CONSTANT)
 
 public:
     using StorePtr = std::shared_ptr<const pantrelo::Store>;
@@ -42,24 +53,29 @@ public:
 
     // `radius` is the settings' store distance (metres) at this moment. `messages` may be
     // null (no message about a failed search is shown then).
+    // `place`, when given, wins over the position once it has loaded; until then the model
+    // waits for it.
     StoresModel(PositionModel* position, FavoriteStoresModel* favorites, qint64 radius,
                 varn::VarnImpl& store, std::shared_ptr<pantrelo::PlacesClient> client,
-                MessageHostKey* messages, QObject* parent = nullptr);
+                MessageHostKey* messages, ChosenPlaceModel* place = nullptr,
+                QObject* parent = nullptr);
     // Releases the model; a search still out finishes into the cache all the same.
     ~StoresModel() override;
 
     [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool failed() const { return m_failed; }
     [[nodiscard]] const std::vector<StorePtr>& results() const { return m_results; }
-    [[nodiscard]] QVariantList resultsVariant() const;
+    [[nodiscard]] StoreListModel* stores() const { return m_stores; }
+    [[nodiscard]] bool hasCentre() const { return m_hasCentre; }
+    [[nodiscard]] double centreLatitude() const { return m_lat; }
+    [[nodiscard]] double centreLongitude() const { return m_lng; }
+    [[nodiscard]] QString placeName() const { return m_placeName; }
     [[nodiscard]] int count() const { return static_cast<int>(m_results.size()); }
     // Whether the last construction answered from the cache (for tests and diagnostics).
     [[nodiscard]] bool answeredFromCache() const { return m_fromCache; }
 
     // The first store of `results` with that id; throws std::out_of_range when there is none.
     [[nodiscard]] StorePtr getStoreById(const std::string& id) const;
-    // For QML: the store, or an empty map when there is none.
-    Q_INVOKABLE QVariantMap getStoreById(const QString& id) const;
-    Q_INVOKABLE bool hasStore(const QString& id) const;
 
     // Asks the service again after a failed search (the "Ponów" action).
     Q_INVOKABLE void retry();
@@ -79,7 +95,11 @@ private:
     std::shared_ptr<pantrelo::PlacesClient> m_client;
     QPointer<MessageHostKey> m_messages;
     std::vector<StorePtr> m_results;
+    StoreListModel* m_stores;
+    bool m_hasCentre = false;
+    QString m_placeName;
     bool m_loading = true;
+    bool m_failed = false;
     bool m_fromCache = false;
     bool m_searching = false;
     double m_lat = 0;

@@ -1,0 +1,91 @@
+#include "chosen_place_model.h"
+
+#include <cmath>
+
+#include "frame.h"
+#include "varn.h"
+
+namespace {
+const varn::Key kName("name");
+const varn::Key kLatitude("latitude");
+const varn::Key kLongitude("longitude");
+}  // namespace
+
+ChosenPlaceModel::ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
+    : QObject(parent), m_saver(saveStatus, [this] { return entries(); }) {
+    std::weak_ptr<bool> alive = m_alive;
+    try {
+        store.openBox("chosen_place").then([this, alive](const auto& future) {
+            if (alive.expired()) return;
+            // A box that cannot be opened leaves the device's position in use; the choice
+            // is then kept in memory for this run only.
+            if (!future.hasError()) {
+                m_box = future.get();
+                m_saver.setBox(m_box);
+                const auto name = m_box->get(kName);
+                const auto lat = m_box->get(kLatitude);
+                const auto lng = m_box->get(kLongitude);
+                if (!m_hasPlace && name && lat && lng && name->kind() == varn::Kind::Text &&
+                    lat->kind() == varn::Kind::Double && lng->kind() == varn::Kind::Double &&
+                    std::isfinite(lat->asDouble()) && std::isfinite(lng->asDouble())) {
+                    m_hasPlace = true;
+                    m_name = QString::fromStdString(std::string(name->asText()));
+                    m_latitude = lat->asDouble();
+                    m_longitude = lng->asDouble();
+                }
+            }
+            m_loaded = true;
+            emit changed();
+        });
+    } catch (const std::exception&) {
+        m_loaded = true;
+    }
+}
+
+ChosenPlaceModel::~ChosenPlaceModel() {
+    *m_alive = false;
+    (void)dispose();
+}
+
+varn::Future<void> ChosenPlaceModel::dispose() {
+    *m_alive = false;
+    if (!m_box || !m_box->isOpen()) return varn::Future<void>::ready();
+    m_saver.retry();
+    m_saver.detach();
+    return m_box->close();
+}
+
+BoxSaver::Entries ChosenPlaceModel::entries() const {
+    BoxSaver::Entries out;
+    if (!m_hasPlace) return out;
+    out.emplace_back(kName, varn::Value(m_name.toStdString()));
+    out.emplace_back(kLatitude, varn::Value(m_latitude));
+    out.emplace_back(kLongitude, varn::Value(m_longitude));
+    return out;
+}
+
+void ChosenPlaceModel::choose(const QString& name, double latitude, double longitude) {
+    if (!std::isfinite(latitude) || !std::isfinite(longitude)) return;
+    m_hasPlace = true;
+    m_name = name;
+    m_latitude = latitude;
+    m_longitude = longitude;
+    m_saver.write([this](varn::BoxBase& box) {
+        std::vector<varn::Frame> frames;
+        for (auto& [key, value] : entries()) frames.push_back(varn::Frame::put(key, value));
+        return box.writeFrames(std::move(frames));
+    });
+    emit changed();
+}
+
+void ChosenPlaceModel::clear() {
+    if (!m_hasPlace) return;
+    m_hasPlace = false;
+    m_name.clear();
+    m_latitude = m_longitude = 0;
+    m_saver.write([](varn::BoxBase& box) {
+        return box.writeFrames({varn::Frame::deletion(kName), varn::Frame::deletion(kLatitude),
+                                varn::Frame::deletion(kLongitude)});
+    });
+    emit changed();
+}
