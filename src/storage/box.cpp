@@ -192,6 +192,7 @@ std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t si
 
 // One queued change on its way to the file.
 struct BoxBase::Write {
+    Write(std::vector<Frame> f, Promise<void> p) : frames(std::move(f)), promise(std::move(p)) {}
     std::vector<Frame> frames;
     Promise<void> promise;
     std::size_t begin = 0;  // its bytes [begin, end) in the group buffer
@@ -211,9 +212,7 @@ std::vector<BoxBase::Write> BoxBase::encode() {
     m_writer.clear();
     while (!m_queue.empty() && m_queue.front().type == Op::Type::Write &&
            m_writer.size() < kMaxGroupBytes) {
-        Write w;
-        w.frames = std::move(m_queue.front().frames);
-        w.promise = m_queue.front().promise;
+        Write w(std::move(m_queue.front().frames), std::move(m_queue.front().promise));
         m_queue.pop_front();
         w.begin = m_writer.size();
         try {

@@ -48,14 +48,29 @@ static void destroy(Heap* heap) noexcept {
             ::operator delete(t);
             return;
         }
-        case Kind::IntList: delete static_cast<IntListHeap*>(heap); return;
-        case Kind::DoubleList: delete static_cast<DoubleListHeap*>(heap); return;
-        case Kind::BoolList: delete static_cast<BoolListHeap*>(heap); return;
-        case Kind::TextList: delete static_cast<TextListHeap*>(heap); return;
-        case Kind::List: delete static_cast<ListHeap*>(heap); return;
-        case Kind::Map: delete static_cast<MapHeap*>(heap); return;
-        case Kind::Record: delete static_cast<RecordHeap*>(heap); return;
-        default: return;
+        case Kind::IntList:
+            delete static_cast<IntListHeap*>(heap);
+            return;
+        case Kind::DoubleList:
+            delete static_cast<DoubleListHeap*>(heap);
+            return;
+        case Kind::BoolList:
+            delete static_cast<BoolListHeap*>(heap);
+            return;
+        case Kind::TextList:
+            delete static_cast<TextListHeap*>(heap);
+            return;
+        case Kind::List:
+            delete static_cast<ListHeap*>(heap);
+            return;
+        case Kind::Map:
+            delete static_cast<MapHeap*>(heap);
+            return;
+        case Kind::Record:
+            delete static_cast<RecordHeap*>(heap);
+            return;
+        default:
+            return;
     }
 }
 
@@ -63,23 +78,38 @@ static void destroy(Heap* heap) noexcept {
 
 using namespace detail;
 
-std::vector<std::pair<std::string, Value>> Object::fields() const { return {}; }
+std::vector<std::pair<std::string, Value>> Object::fields() const {
+    return {};
+}
 
 const char* kindName(Kind kind) {
     switch (kind) {
-        case Kind::Null: return "Null";
-        case Kind::Int: return "int";
-        case Kind::Double: return "double";
-        case Kind::Bool: return "bool";
-        case Kind::Text: return "String";
-        case Kind::Bytes: return "Uint8List";
-        case Kind::IntList: return "List<int>";
-        case Kind::DoubleList: return "List<double>";
-        case Kind::BoolList: return "List<bool>";
-        case Kind::TextList: return "List<String>";
-        case Kind::List: return "List<dynamic>";
-        case Kind::Map: return "Map<dynamic, dynamic>";
-        case Kind::Record: return "Record";
+        case Kind::Null:
+            return "Null";
+        case Kind::Int:
+            return "int";
+        case Kind::Double:
+            return "double";
+        case Kind::Bool:
+            return "bool";
+        case Kind::Text:
+            return "String";
+        case Kind::Bytes:
+            return "Uint8List";
+        case Kind::IntList:
+            return "List<int>";
+        case Kind::DoubleList:
+            return "List<double>";
+        case Kind::BoolList:
+            return "List<bool>";
+        case Kind::TextList:
+            return "List<String>";
+        case Kind::List:
+            return "List<dynamic>";
+        case Kind::Map:
+            return "Map<dynamic, dynamic>";
+        case Kind::Record:
+            return "Record";
     }
     return "?";
 }
@@ -112,40 +142,8 @@ Value Value::textList(std::vector<std::string> list) {
     return Value(new TextListHeap(Kind::TextList, std::move(list)));
 }
 
-Value::Value(const Value& other) noexcept : m_kind(other.m_kind), m_int(other.m_int) {
-    if (onHeap()) m_heap->refs.fetch_add(1, std::memory_order_relaxed);
-}
-
-Value::Value(Value&& other) noexcept : m_kind(other.m_kind), m_int(other.m_int) {
-    other.m_kind = Kind::Null;
-    other.m_int = 0;
-}
-
-Value& Value::operator=(const Value& other) noexcept {
-    if (this != &other) {
-        if (other.onHeap()) other.m_heap->refs.fetch_add(1, std::memory_order_relaxed);
-        release();
-        m_kind = other.m_kind;
-        m_int = other.m_int;
-    }
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-    if (this != &other) {
-        release();
-        m_kind = other.m_kind;
-        m_int = other.m_int;
-        other.m_kind = Kind::Null;
-        other.m_int = 0;
-    }
-    return *this;
-}
-
-Value::~Value() { release(); }
-
-void Value::release() noexcept {
-    if (onHeap() && m_heap->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) destroy(m_heap);
+void Value::destroyHeap(detail::Heap* heap) noexcept {
+    destroy(heap);
 }
 
 void Value::kindError(Kind wanted) const {
@@ -210,30 +208,44 @@ bool Value::isAnyList() const noexcept {
         case Kind::DoubleList:
         case Kind::BoolList:
         case Kind::TextList:
-        case Kind::List: return true;
-        default: return false;
+        case Kind::List:
+            return true;
+        default:
+            return false;
     }
 }
 
 std::size_t Value::listSize() const {
     switch (m_kind) {
-        case Kind::IntList: return asIntList().size();
-        case Kind::DoubleList: return asDoubleList().size();
-        case Kind::BoolList: return asBoolList().size();
-        case Kind::TextList: return asTextList().size();
-        case Kind::List: return asList().size();
-        default: kindError(Kind::List);
+        case Kind::IntList:
+            return asIntList().size();
+        case Kind::DoubleList:
+            return asDoubleList().size();
+        case Kind::BoolList:
+            return asBoolList().size();
+        case Kind::TextList:
+            return asTextList().size();
+        case Kind::List:
+            return asList().size();
+        default:
+            kindError(Kind::List);
     }
 }
 
 Value Value::listAt(std::size_t i) const {
-    if (i >= listSize()) throw RangeError("RangeError (index): Invalid value: " + std::to_string(i));
+    if (i >= listSize())
+        throw RangeError("RangeError (index): Invalid value: " + std::to_string(i));
     switch (m_kind) {
-        case Kind::IntList: return Value(asIntList()[i]);
-        case Kind::DoubleList: return Value(asDoubleList()[i]);
-        case Kind::BoolList: return Value(static_cast<bool>(asBoolList()[i]));
-        case Kind::TextList: return Value(asTextList()[i]);
-        default: return asList()[i];
+        case Kind::IntList:
+            return Value(asIntList()[i]);
+        case Kind::DoubleList:
+            return Value(asDoubleList()[i]);
+        case Kind::BoolList:
+            return Value(static_cast<bool>(asBoolList()[i]));
+        case Kind::TextList:
+            return Value(asTextList()[i]);
+        default:
+            return asList()[i];
     }
 }
 
@@ -245,26 +257,36 @@ std::string Value::typeName() const {
 bool operator==(const Value& a, const Value& b) {
     if (a.m_kind != b.m_kind) return false;
     switch (a.m_kind) {
-        case Kind::Null: return true;
-        case Kind::Int: return a.m_int == b.m_int;
+        case Kind::Null:
+            return true;
+        case Kind::Int:
+            return a.m_int == b.m_int;
         // Bitwise-equal NaNs count as equal so that a stored NaN reads back "equal".
         case Kind::Double:
             return a.m_double == b.m_double ||
                    std::memcmp(&a.m_double, &b.m_double, sizeof(double)) == 0;
-        case Kind::Bool: return a.m_bool == b.m_bool;
-        case Kind::Text: return a.asText() == b.asText();
-        case Kind::Bytes: return a.asBytes() == b.asBytes();
-        case Kind::IntList: return a.asIntList() == b.asIntList();
+        case Kind::Bool:
+            return a.m_bool == b.m_bool;
+        case Kind::Text:
+            return a.asText() == b.asText();
+        case Kind::Bytes:
+            return a.asBytes() == b.asBytes();
+        case Kind::IntList:
+            return a.asIntList() == b.asIntList();
         case Kind::DoubleList: {
             const auto& x = a.asDoubleList();
             const auto& y = b.asDoubleList();
             return x.size() == y.size() &&
                    (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
         }
-        case Kind::BoolList: return a.asBoolList() == b.asBoolList();
-        case Kind::TextList: return a.asTextList() == b.asTextList();
-        case Kind::List: return a.asList() == b.asList();
-        case Kind::Map: return a.asMap() == b.asMap();
+        case Kind::BoolList:
+            return a.asBoolList() == b.asBoolList();
+        case Kind::TextList:
+            return a.asTextList() == b.asTextList();
+        case Kind::List:
+            return a.asList() == b.asList();
+        case Kind::Map:
+            return a.asMap() == b.asMap();
         case Kind::Record: {
             const auto& x = a.asRecord();
             const auto& y = b.asRecord();

@@ -70,8 +70,8 @@ public:
     Value() noexcept : m_kind(Kind::Null), m_int(0) {}
     Value(std::nullptr_t) noexcept : Value() {}
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    Value(I v) noexcept : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
+    requires(!std::same_as<I, bool>) Value(I v)
+    noexcept : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
     Value(double v) noexcept : m_kind(Kind::Double), m_double(v) {}
     Value(bool v) noexcept : m_kind(Kind::Bool), m_bool(v) {}
     Value(std::string_view text);
@@ -90,11 +90,34 @@ public:
     static Value boolList(std::vector<bool> list);
     static Value textList(std::vector<std::string> list);
 
-    Value(const Value& other) noexcept;
-    Value(Value&& other) noexcept;
-    Value& operator=(const Value& other) noexcept;
-    Value& operator=(Value&& other) noexcept;
-    ~Value();
+    // Inline: every move of an index entry moves a Value.
+    Value(const Value& other) noexcept : m_kind(other.m_kind), m_int(other.m_int) {
+        if (onHeap()) m_heap->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Value(Value&& other) noexcept : m_kind(other.m_kind), m_int(other.m_int) {
+        other.m_kind = Kind::Null;
+        other.m_int = 0;
+    }
+    Value& operator=(const Value& other) noexcept {
+        if (this != &other) {
+            if (other.onHeap()) other.m_heap->refs.fetch_add(1, std::memory_order_relaxed);
+            release();
+            m_kind = other.m_kind;
+            m_int = other.m_int;
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        if (this != &other) {
+            release();
+            m_kind = other.m_kind;
+            m_int = other.m_int;
+            other.m_kind = Kind::Null;
+            other.m_int = 0;
+        }
+        return *this;
+    }
+    ~Value() { release(); }
 
     [[nodiscard]] Kind kind() const noexcept { return m_kind; }
     [[nodiscard]] bool isNull() const noexcept { return m_kind == Kind::Null; }
@@ -133,7 +156,11 @@ public:
 private:
     explicit Value(detail::Heap* heap) noexcept : m_kind(heap->kind), m_heap(heap) {}
     [[nodiscard]] bool onHeap() const noexcept { return m_kind >= Kind::Text; }
-    void release() noexcept;
+    void release() noexcept {
+        if (onHeap() && m_heap->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            destroyHeap(m_heap);
+    }
+    static void destroyHeap(detail::Heap* heap) noexcept;
     [[noreturn]] void kindError(Kind wanted) const;
 
     Kind m_kind;
