@@ -121,11 +121,17 @@ int writeJournal(const std::string& home, std::int64_t firstSeq) {
 
 }  // namespace
 
-ChildProcess::ChildProcess(const std::vector<std::string>& args) {
+std::wstring selfPath() {
     wchar_t self[MAX_PATH * 4];
     const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
     if (length == 0 || length >= MAX_PATH * 4) failWith("GetModuleFileNameW");
-    std::wstring commandLine = quoted(self);
+    return std::wstring(self, length);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& args) : ChildProcess(selfPath(), args) {}
+
+ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::string>& args) {
+    std::wstring commandLine = quoted(program);
     for (const std::string& arg : args) commandLine += L" " + quoted(wide(arg));
 
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -171,6 +177,15 @@ bool ChildProcess::read(void* data, std::size_t size) {
 
 bool ChildProcess::write(const void* data, std::size_t size) {
     return writeAll(m_toChild, data, size);
+}
+
+std::string ChildProcess::readToEnd() {
+    std::string out;
+    char buffer[4096];
+    DWORD n = 0;
+    while (::ReadFile(m_fromChild, buffer, sizeof buffer, &n, nullptr) && n > 0)
+        out.append(buffer, n);
+    return out;
 }
 
 void ChildProcess::terminate() {

@@ -20,10 +20,15 @@ namespace varn::windows_test {
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& wide);
 
+// This executable's own path.
+std::wstring selfPath();
+
 class ChildProcess {
 public:
     // Starts this executable with `args`; its standard input and output are pipes to us.
     explicit ChildProcess(const std::vector<std::string>& args);
+    // Starts `program` (another executable) the same way.
+    ChildProcess(const std::wstring& program, const std::vector<std::string>& args);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -31,6 +36,8 @@ public:
     // Reads exactly `size` bytes; false when the child's output ended first.
     bool read(void* data, std::size_t size);
     bool write(const void* data, std::size_t size);
+    // Everything the child writes until its output ends.
+    std::string readToEnd();
     // Kills the child at once, as a crash or the task manager would, and waits for it.
     void terminate();
     // Waits for the child to exit and gives its exit code.

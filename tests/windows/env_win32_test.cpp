@@ -283,6 +283,40 @@ TEST(Win32Env, StoreUnderAPolishHomeCompactsAndReopens) {
     EXPECT_EQ(faults::reopenContent(home, "zakupy"), expected);
 }
 
+// Console output on Windows ends its lines with "\r\n".
+std::string withoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// The varn tool reads its arguments from the wide command line: a path outside the ANSI
+// code page reaches the store intact, and its output is UTF-8.
+TEST(Win32Tool, VarnWorksOnABoxUnderAPolishPath) {
+    PolishDir dir;
+    {
+        faults::TestStore s(dir.str());
+        auto box = s.open("zakupy");
+        waitFor(s.executor, box->put("masło", "żółty ser"));
+        waitFor(s.executor, box->put(1, "chleb"));
+        s.closeAll();
+    }
+    const std::wstring tool =
+        (fs::path(selfPath()).parent_path() / VARN_TOOL_RELATIVE_PATH).wstring();
+    const std::string file = dir.file("zakupy.varn");
+
+    ChildProcess stat(tool, {"stat", file});
+    const std::string statOutput = withoutCarriageReturns(stat.readToEnd());
+    EXPECT_EQ(stat.wait(), 0u) << statOutput;
+    EXPECT_NE(statOutput.find("live entries: 2\n"), std::string::npos) << statOutput;
+
+    ChildProcess dump(tool, {"dump", file});
+    const std::string dumpOutput = withoutCarriageReturns(dump.readToEnd());
+    EXPECT_EQ(dump.wait(), 0u) << dumpOutput;
+    EXPECT_NE(dumpOutput.find("{\"key\": \"masło\", \"value\": \"żółty ser\"}"), std::string::npos)
+        << dumpOutput;
+    EXPECT_FALSE(fs::exists(dir.path() / "zakupy.lock")) << "the tool left the box locked";
+}
+
 // ---------------------------------------------------------------------------------------
 // Another process holding the lock
 

@@ -18,13 +18,38 @@
 #include "keystore.h"
 #include "varn.h"
 
-#ifndef O_CLOEXEC
-#define O_CLOEXEC 0  // Windows: handles are not inherited unless asked for
+#ifdef _WIN32
+#include <io.h>
+
+#include <filesystem>
 #endif
 
 namespace varntool {
 
 namespace {
+
+// The store's paths are UTF-8; on Windows the C runtime's narrow calls would read them in the
+// ANSI code page, so the checks here go through the wide ones.
+#ifdef _WIN32
+using FileInfo = struct _stat64;
+std::wstring nativePath(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end())).wstring();
+}
+int statPath(const std::string& path, FileInfo* info) {
+    return ::_wstat64(nativePath(path).c_str(), info);
+}
+int openForReading(const std::string& path) {
+    return ::_wopen(nativePath(path).c_str(), _O_RDONLY | _O_BINARY);
+}
+#else
+using FileInfo = struct stat;
+int statPath(const std::string& path, FileInfo* info) {
+    return ::stat(path.c_str(), info);
+}
+int openForReading(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+#endif
 
 constexpr const char* kUsage = R"(Usage: varn COMMAND FILE.varn
        varn --help
@@ -81,8 +106,8 @@ struct BoxFile {
 };
 
 bool pathExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
+    FileInfo info{};
+    return statPath(path, &info) == 0;
 }
 
 // Checks the argument and splits it into what the store needs. `viaStore`: the command
@@ -107,8 +132,8 @@ std::optional<BoxFile> locate(const std::string& path, bool viaStore) {
 
     const std::string compactionPath =
         path.substr(0, path.size() - extension.size()) + varn::format::kCompactionFileExtension;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    FileInfo info{};
+    if (statPath(path, &info) != 0) {
         const int error = errno;
         const bool leftBehind = error == ENOENT && pathExists(compactionPath);
         // The store restores a left-behind compaction file when it opens the box.
@@ -129,7 +154,7 @@ std::optional<BoxFile> locate(const std::string& path, bool viaStore) {
             printError(path + ": not a regular file");
             return std::nullopt;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = openForReading(path);
         if (fd < 0) {
             printError(path + ": " + std::strerror(errno));
             return std::nullopt;
@@ -230,8 +255,8 @@ int compact(const BoxFile& file) {
     if (!store.close(*box)) status = kExitFailure;
     if (status != kExitOk) return status;
 
-    struct stat info {};
-    if (::stat(file.path.c_str(), &info) != 0) {
+    FileInfo info{};
+    if (statPath(file.path, &info) != 0) {
         printError(file.path + ": " + std::strerror(errno));
         return kExitFailure;
     }
