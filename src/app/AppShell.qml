@@ -93,6 +93,8 @@ Item {
     StackView {
         id: stack
         anchors.fill: parent
+        // Below the unsaved-changes strip, so that it hides nothing while it is up.
+        anchors.topMargin: unsavedNotice.height
         initialItem: Item {
             id: shellPage
             objectName: "shellPage"
@@ -231,6 +233,7 @@ Item {
     }
 
     UnsavedNotice {
+        id: unsavedNotice
         objectName: "unsavedNotice"
         anchors.left: parent.left
         anchors.right: parent.right

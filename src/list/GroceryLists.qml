@@ -89,6 +89,17 @@ Item {
             moveItem(from, over > from ? over + 1 : over)
     }
 
+    ListFlows { id: shareFlows; owner: screen }
+    Shortcut {
+        sequence: "Ctrl+Shift+C"
+        enabled: screen.itemDialog === null && !Dialogs.shellCovered
+        onActivated: shareFlows.copyAsText()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+S"
+        enabled: screen.itemDialog === null && !Dialogs.shellCovered
+        onActivated: shareFlows.saveAsPdf()
+    }
     Shortcut {
         sequence: "Ctrl+N"
         enabled: screen.itemDialog === null && !Dialogs.shellCovered

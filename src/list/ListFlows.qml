@@ -62,6 +62,34 @@ QtObject {
             })
     }
 
+    // Sharing the current list: as plain text on the clipboard, or as a PDF file.
+    function copyAsText() {
+        const model = lists()
+        model.copyListAsText(model.currentListIndex)
+        MessageHostKey.show("Skopiowano listę „" + model.currentListName + "” do schowka", 4000)
+    }
+    function saveAsPdf() {
+        const model = lists()
+        const dialog = Qt.createQmlObject(
+            'import QtQuick.Dialogs; import QtCore; FileDialog {'
+            + ' fileMode: FileDialog.SaveFile; title: "Zapisz jako PDF"; defaultSuffix: "pdf";'
+            + ' nameFilters: ["PDF (*.pdf)"];'
+            + ' currentFolder: StandardPaths.writableLocation(StandardPaths.DocumentsLocation) }',
+            owner, "pdfDialog")
+        dialog.selectedFile = dialog.currentFolder + "/"
+            + encodeURIComponent(model.currentListName.replace(/[\\/:*?"<>|]/g, "_")) + ".pdf"
+        dialog.accepted.connect(function () {
+            const lists = Models.obtain("GroceryListModel")
+            const error = lists.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
+            MessageHostKey.show(error === "" ? "Zapisano listę „" + lists.currentListName + "” jako PDF"
+                                             : "Nie udało się zapisać pliku PDF. " + error, 5000)
+            dialog.destroy()
+        })
+        dialog.rejected.connect(function () { dialog.destroy() })
+        dialog.open()
+        return dialog
+    }
+
     function offerUndo(text) {
         MessageHostKey.show(text, undoMilliseconds, "Cofnij", function () {
             Models.obtain("GroceryListModel").undo()

@@ -95,6 +95,13 @@ Rectangle {
             onClicked: flows.rename()
         }
         IconButton {
+            id: shareButton
+            objectName: "shareMenuButton"
+            iconSource: "assets/icons/more_vert.png"
+            toolTip: "Udostępnij listę"
+            onClicked: shareMenu.popup(shareButton, 0, shareButton.height)
+        }
+        IconButton {
             id: deleteButton
             objectName: "deleteMenuButton"
             iconSource: "assets/icons/delete.png"
@@ -104,6 +111,20 @@ Rectangle {
         }
     }
 
+    Menu {
+        id: shareMenu
+        objectName: "shareMenu"
+        MenuItem {
+            objectName: "copyAsTextEntry"
+            text: "Kopiuj jako tekst"
+            onTriggered: flows.copyAsText()
+        }
+        MenuItem {
+            objectName: "saveAsPdfEntry"
+            text: "Zapisz jako PDF…"
+            onTriggered: flows.saveAsPdf()
+        }
+    }
     Menu {
         id: deleteMenu
         objectName: "deleteMenu"

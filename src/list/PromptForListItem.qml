@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Pantrelo
 
 // The item dialog, for adding (no item) and for editing: name, quantity and unit side by side
-// in shares 4 : 1 : 3. Enter in the name moves on to the quantity; Enter in the quantity
+// in shares 4 : 1 : 3. While a name is typed, names used before and recipe products are
+// suggested under it (arrows and Enter, or a click, take one with its last quantity and unit).
+// Enter in the name moves on to the quantity; Enter in the quantity
 // only takes the focus away. "Anuluj" empties the name, so the dialog gives nothing; a click
 // beside it keeps the fields and gives what they hold. The result is a new unchecked item
 // { name, quantityText, unit }, or null for an empty name or a quantity that is not a whole
@@ -20,6 +22,28 @@ Dialog {
     signal finished(var result)
 
     readonly property var unitLabels: ["g", "kg", "ml", "l", "szt."]
+    // Set once the user has typed in the name: suggestions follow from then on.
+    property bool typed: false
+    readonly property alias suggestions: suggestions
+
+    ItemSuggestions {
+        id: suggestions
+        prefix: dialog.typed ? nameField.text : ""
+        Component.onCompleted: setSources(Models.obtain("GroceryListModel"),
+                                          Models.existing("RecipesModel"))
+    }
+
+    // Takes suggestion `row`: its name, and the quantity and unit last used with it.
+    function pick(row) {
+        const s = suggestions.get(row)
+        typed = false
+        nameField.text = s.name
+        if (s.quantityText.length > 0) {
+            quantityField.text = s.quantityText
+            unitBox.currentIndex = s.unit
+        }
+        quantityField.forceActiveFocus()
+    }
     readonly property int countUnit: 4
 
     objectName: "promptForListItem"
@@ -45,7 +69,48 @@ Dialog {
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.item ? dialog.item.name : ""
             focus: true
-            onAccepted: quantityField.forceActiveFocus()
+            // Down and Up walk the suggestions, Enter takes the one chosen.
+            Keys.onDownPressed: suggestionList.currentIndex =
+                                Math.min(suggestionList.currentIndex + 1, suggestions.count - 1)
+            Keys.onUpPressed: suggestionList.currentIndex = Math.max(suggestionList.currentIndex - 1, -1)
+            onTextEdited: dialog.typed = true
+            onAccepted: {
+                if (suggestionPopup.visible && suggestionList.currentIndex >= 0)
+                    dialog.pick(suggestionList.currentIndex)
+                else
+                    quantityField.forceActiveFocus()
+            }
+
+            Popup {
+                id: suggestionPopup
+                objectName: "suggestionPopup"
+                y: nameField.height
+                width: Math.max(nameField.width, 260)
+                padding: 0
+                closePolicy: Popup.NoAutoClose
+                visible: suggestions.count > 0 && nameField.activeFocus
+                ListView {
+                    id: suggestionList
+                    objectName: "suggestionList"
+                    implicitHeight: contentHeight
+                    width: parent.width
+                    interactive: false
+                    model: suggestions
+                    currentIndex: -1
+                    onCountChanged: currentIndex = -1
+                    delegate: ItemDelegate {
+                        required property int index
+                        required property string name
+                        required property string quantityText
+                        required property int unit
+                        width: ListView.view.width
+                        text: quantityText.length > 0
+                              ? name + "  ·  " + quantityText + " " + dialog.unitLabels[unit] : name
+                        highlighted: ListView.isCurrentItem
+                        onClicked: dialog.pick(index)
+                    }
+                }
+            }
         }
         TextField {
             id: quantityField

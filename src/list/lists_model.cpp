@@ -1,6 +1,10 @@
 #include "list/lists_model.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <algorithm>
+
+#include "list/list_pdf.h"
 
 using pantrelo::GroceryList;
 using pantrelo::ListItem;
@@ -374,6 +378,49 @@ void GroceryListModel::deleteCheckedWithUndo(int index) {
     deleteChecked(index);
 }
 
+void GroceryListModel::appendToCurrentListWithUndo(std::vector<ItemPtr> items) {
+    auto list = getCurrentList();
+    if (!list || items.empty()) return;
+    Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}};
+    const int first = static_cast<int>(list->items.size());
+    m_items.beginInsertRows({}, first, first + static_cast<int>(items.size()) - 1);
+    for (auto& item : items) {
+        undo.removed.emplace_back(static_cast<int>(list->items.size()), item);
+        list->items.push_back(std::move(item));
+    }
+    m_items.endInsertRows();
+    emit m_items.countChanged();
+    m_undo = std::move(undo);
+    saveUpdatedList(m_currentListIndex);
+    notify();
+}
+
+QString GroceryListModel::listAsText(int index) const {
+    if (index < 0 || index >= count()) return {};
+    const GroceryList& list = *m_lists[static_cast<std::size_t>(index)];
+    QString text = QString::fromStdString(list.name) + QLatin1Char('\n');
+    for (const auto& item : list.items) {
+        text += item->checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
+        text += QString::fromStdString(item->name) + QStringLiteral(" – ") +
+                QString::number(item->quantity) + QLatin1Char(' ') +
+                QString::fromUtf8(pantrelo::unitTypeLabel(item->unit)) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+void GroceryListModel::copyListAsText(int index) const {
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(listAsText(index));
+}
+
+QString GroceryListModel::saveListAsPdf(int index, const QUrl& file) const {
+    if (index < 0 || index >= count()) return QStringLiteral("Nie ma takiej listy.");
+    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
+    QString error;
+    if (!pantrelo::writeListsPdf({m_lists[static_cast<std::size_t>(index)].get()}, path, &error))
+        return error;
+    return {};
+}
+
 void GroceryListModel::undo() {
     Undo undo = std::move(m_undo);
     m_undo = Undo{};
@@ -404,6 +451,16 @@ void GroceryListModel::undo() {
                 const int row = std::min(position, static_cast<int>(items.size()));
                 items.insert(items.begin() + row, item);
             }
+            if (listIndex == m_currentListIndex) m_items.resetAll();
+            saveUpdatedList(listIndex);
+            notify();
+            return;
+        }
+        case Undo::Appended: {
+            const int listIndex = indexOf(undo.list);
+            if (listIndex < 0) return;
+            auto& items = undo.list->items;
+            for (const auto& [position, item] : undo.removed) std::erase(items, item);
             if (listIndex == m_currentListIndex) m_items.resetAll();
             saveUpdatedList(listIndex);
             notify();

@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -130,8 +131,19 @@ public:
     Q_INVOKABLE void deleteTaskWithUndo(int itemIndex);
     Q_INVOKABLE void deleteCurrentListWithUndo();
     Q_INVOKABLE void deleteCheckedWithUndo(int index);
+    // Appends `items` to the current list; "Cofnij" takes exactly them out again.
+    void appendToCurrentListWithUndo(std::vector<ItemPtr> items);
     Q_INVOKABLE bool canUndo() const { return m_undo.kind != Undo::None; }
     Q_INVOKABLE void undo();
+
+    // The list at `index` as plain text for sharing: its name, then one line per item with
+    // its quantity and unit, ticked items marked.
+    [[nodiscard]] Q_INVOKABLE QString listAsText(int index) const;
+    // Puts listAsText(index) on the clipboard.
+    Q_INVOKABLE void copyListAsText(int index) const;
+    // Writes the list at `index` to the PDF file `file`; "" when written, else the reason in
+    // Polish.
+    [[nodiscard]] Q_INVOKABLE QString saveListAsPdf(int index, const QUrl& file) const;
 
     // Closes the two boxes; the model is unusable afterwards.
     void dispose();
@@ -152,12 +164,13 @@ signals:
 
 private:
     struct Undo {
-        enum Kind { None, Item, List, Checked } kind = None;
-        ListPtr list;                                  // the list concerned (identity)
-        int position = 0;                              // item or list position
-        ItemPtr item;                                  // Item
-        varn::Key key;                                 // List: its key in "groceryLists"
-        std::vector<std::pair<int, ItemPtr>> removed;  // Checked: position and item, in order
+        enum Kind { None, Item, List, Checked, Appended } kind = None;
+        ListPtr list;      // the list concerned (identity)
+        int position = 0;  // item or list position
+        ItemPtr item;      // Item
+        varn::Key key;     // List: its key in "groceryLists"
+        // Checked: position and item, in order; Appended: the items appended
+        std::vector<std::pair<int, ItemPtr>> removed;
     };
     void notify();
     [[nodiscard]] int indexOf(const ListPtr& list) const;

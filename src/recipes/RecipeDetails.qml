@@ -60,6 +60,17 @@ Page {
                 })
             })
     }
+    // The recipe's products at the end of the current list, with "Cofnij".
+    function addToCurrentList() {
+        const lists = Models.obtain("GroceryListModel")
+        const title = page.recipe.title
+        if (Models.obtain("RecipesModel").addToCurrentList(page.index, lists) < 0)
+            return
+        MessageHostKey.show("Dodano produkty z przepisu „" + title + "” do listy „"
+                            + lists.currentListName + "”", 5000, "Cofnij", function () {
+            Models.obtain("GroceryListModel").undo()
+        })
+    }
     function makeList() {
         const index = page.index
         const changeTab = page.changeTab
@@ -172,7 +183,21 @@ Page {
         }
     }
 
+    Button {
+        objectName: "addToCurrentListButton"
+        anchors.right: makeListButton.left
+        anchors.rightMargin: 12
+        anchors.verticalCenter: makeListButton.verticalCenter
+        height: 48
+        text: "Dodaj do bieżącej listy"
+        font.capitalization: Font.MixedCase
+        icon.source: "assets/icons/playlist_add.png"
+        ToolTip.visible: hovered
+        ToolTip.text: "Dopisz produkty z przepisu na koniec bieżącej listy"
+        onClicked: page.addToCurrentList()
+    }
     RoundButton {
+        id: makeListButton
         objectName: "makeListButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -344,6 +344,16 @@ int RecipesModel::makeShoppingList(int position, QObject* lists) {
     return index;
 }
 
+int RecipesModel::addToCurrentList(int position, QObject* lists) {
+    auto* listsModel = qobject_cast<GroceryListModel*>(lists);
+    if (!listsModel || position < 0 || position >= count() || !listsModel->getCurrentList())
+        return -1;
+    auto made = pantrelo::GroceryList::readFromRecipe(*m_recipes[static_cast<std::size_t>(position)]);
+    const int n = static_cast<int>(made->items.size());
+    listsModel->appendToCurrentListWithUndo(std::move(made->items));
+    return n;
+}
+
 const std::vector<recipes::RecipeKeys>& RecipesModel::keys() const {
     if (!m_keysValid) {
         // Recipes are replaced, never changed in place, except for the favourite mark,

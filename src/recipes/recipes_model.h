@@ -96,6 +96,9 @@ public:
     // A shopping list made of the recipe at `position`, added to `lists` and made current;
     // returns its position in `lists`.
     Q_INVOKABLE int makeShoppingList(int position, QObject* lists);
+    // Appends the products of the recipe at `position`, as a list made of it would hold them,
+    // to the current list of `lists`; returns how many, or -1 when there is no current list.
+    Q_INVOKABLE int addToCurrentList(int position, QObject* lists);
 
     // Keys of the recipes for the browser, parallel to recipes().
     [[nodiscard]] const std::vector<recipes::RecipeKeys>& keys() const;

@@ -1,11 +1,14 @@
 // GroceryListModel: construction from the two boxes, each operation's box writes and
 // notifications, what survives a restart, and undo of deletions.
 #include <QAbstractItemModelTester>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 #include <limits>
 
+#include "list/list_pdf.h"
 #include "list/lists_model.h"
 #include "recipes/recipe_record.h"
 #include "test_support.h"
@@ -364,6 +367,89 @@ private slots:
         QVERIFY(!model.replaceTaskFromText(1, QStringLiteral("x"), QStringLiteral("1"), 0));
         QVERIFY(!model.replaceTaskFromText(-1, QStringLiteral("x"), QStringLiteral("1"), 0));
         QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("a")});
+    }
+
+    void listAsTextNamesEveryItem() {
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        auto list = listOf("Sobota", {{"żółty ser", false}, {"mleko", true}});
+        list->items[1]->quantity = 9223372036854775807;
+        list->items[1]->unit = UnitType::liters;
+        model.addList(list);
+        model.addList(listOf("Pusta", {}));
+        QCOMPARE(
+            model.listAsText(0),
+            QStringLiteral("Sobota\n[ ] żółty ser – 1 szt.\n[x] mleko – 9223372036854775807 l\n"));
+        QCOMPARE(model.listAsText(1), QStringLiteral("Pusta\n"));
+        QCOMPARE(model.listAsText(2), QString());
+    }
+
+    // Products appended from a recipe land at the end of the current list and in the box;
+    // "Cofnij" takes exactly them out again, even after the user ticked one.
+    void appendWithUndo() {
+        QStringList shown;
+        {
+            Run run(dir());
+            GroceryListModel model(run.s.store);
+            model.addList(listOf("Tydzień", {{"chleb", false}}));
+            std::vector<GroceryListModel::ItemPtr> added;
+            for (const char* n : {"mąka", "jajka"})
+                added.push_back(std::make_shared<ListItem>(n, false, 2, UnitType::count));
+            model.appendToCurrentListWithUndo(added);
+            QCOMPARE(itemNames(*model.lists()[0]),
+                     (QStringList{QStringLiteral("chleb"), QStringLiteral("mąka"),
+                                  QStringLiteral("jajka")}));
+            QCOMPARE(model.currentItems()->count(), 3);
+            QVERIFY(model.canUndo());
+            model.setTaskStatus(2, true);
+            model.undo();
+            QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("chleb")});
+            QCOMPARE(model.currentItems()->count(), 1);
+            model.appendToCurrentListWithUndo(
+                {std::make_shared<ListItem>("sól", false, 1, UnitType::grams)});
+            shown = itemNames(*model.lists()[0]);
+        }
+        Run again(dir());
+        GroceryListModel model(again.s.store);
+        QCOMPARE(itemNames(*model.lists()[0]), shown);
+    }
+
+    // The PDF: a page per list, every item's name and amount in its text (read back with
+    // poppler's pdftotext), and a clear reason when the file cannot be written.
+    void pdfHasAPagePerListAndEveryItem() {
+        auto sobota = listOf("Sobota", {{"żółty ser", false}, {"mleko", true}});
+        sobota->items[1]->unit = UnitType::liters;
+        auto pusta = listOf("Pusta", {});
+        const QString path = dir() + QStringLiteral("/listy.pdf");
+        QVERIFY(pantrelo::writeListsPdf({sobota.get(), pusta.get()}, path));
+        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdfinfo.isEmpty() && !pdftotext.isEmpty(), "poppler-utils is not installed");
+        QProcess info;
+        info.start(pdfinfo, {path});
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+        QProcess text;
+        text.start(pdftotext, {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString content = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char* expected : {"Sobota", "żółty ser", "mleko", "1 szt.", "1 l", "Pusta"})
+            QVERIFY2(content.contains(QString::fromUtf8(expected)), expected);
+        QCOMPARE(content.count(QChar(u'\f')), 2);  // one form feed after each page
+
+        QString error;
+        QVERIFY(!pantrelo::writeListsPdf({sobota.get()},
+                                         dir() + QStringLiteral("/no/such/dir/x.pdf"), &error));
+        QVERIFY(error.startsWith(QStringLiteral("Nie można zapisać pliku")));
+
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        model.addList(sobota);
+        QCOMPARE(model.saveListAsPdf(0, QUrl::fromLocalFile(dir() + QStringLiteral("/jedna.pdf"))),
+                 QString());
+        QVERIFY(QFileInfo(dir() + QStringLiteral("/jedna.pdf")).size() > 0);
+        QVERIFY(!model.saveListAsPdf(1, QUrl::fromLocalFile(path)).isEmpty());
     }
 
     void disposeClosesBothBoxes() {

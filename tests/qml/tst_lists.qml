@@ -223,6 +223,31 @@ TestCase {
         }
     }
 
+    // Quick add: typing part of a name used before offers it; Down and Enter take it with
+    // the quantity and unit it had last.
+    function test_quickAddPicksWithTheKeyboard() {
+        reset([["żółty ser", "200", 0, false], ["mleko", "2", 3, false]])
+        const screen = makeScreen()
+        mouseClick(findChild(screen, "addButton"))
+        const dialog = openedDialog()
+        tryCompare(dialog.nameField, "activeFocus", true)
+        typeText("zo")
+        tryCompare(dialog.suggestions, "count", 1)
+        const popup = findChild(dialog, "suggestionPopup")
+        tryCompare(popup, "visible", true)
+        keyClick(Qt.Key_Down)
+        keyClick(Qt.Key_Return)
+        compare(dialog.nameField.text, "żółty ser")
+        compare(dialog.quantityField.text, "200")
+        compare(dialog.unitBox.currentIndex, 0)
+        tryCompare(dialog.quantityField, "activeFocus", true)
+        tryCompare(popup, "visible", false)
+        close(dialog, "confirm")
+        waitClosed(screen)
+        compare(screen.itemsView.count, 3)
+        compare(rowText(screen, 2), ["żółty ser", "200 ", "g", false])
+    }
+
     // The unit chosen from the drop-down takes effect.
     function test_unitChosenFromTheDropDown() {
         reset([])

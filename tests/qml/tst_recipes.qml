@@ -354,6 +354,30 @@ TestCase {
         tryCompare(shell, "wide", false)
     }
 
+    // Several recipes on one list: the products go to the end of the current list, the
+    // message names the recipe, and "Cofnij" takes them out again.
+    function test_addToCurrentList() {
+        const shell = makeShell(1000)
+        const lists = Models.obtain("GroceryListModel")
+        lists.newList("Tydzień")
+        lists.currentListIndex = lists.count - 1
+        lists.addTaskFromText("chleb", "1", 4)
+        const page = openDetails(shell, "Naleśniki z serem")
+        const products = page.recipe.products.length
+        verify(products > 0)
+        click(findChild(page, "addToCurrentListButton"))
+        compare(shell.pageStack.depth, 2)
+        compare(lists.currentListName, "Tydzień")
+        compare(lists.currentItems.count, 1 + products)
+        tryCompare(shell.messageHost, "shown", true)
+        compare(shell.messageHost.text, "Dodano produkty z przepisu „Naleśniki z serem” do listy „Tydzień”")
+        compare(shell.messageHost.actionLabel, "Cofnij")
+        shell.messageHost.actionTriggered()
+        compare(lists.currentItems.count, 1)
+        lists.deleteList(lists.currentListIndex)
+        lists.currentListIndex = 0
+    }
+
     function test_detailsDeletion() {
         const shell = makeShell()
         addCustom("Mój przepis", ["1 jajko"], ["Inne"])

@@ -1,0 +1,66 @@
+// Names to pick from while typing a product: every name used before in any list and the
+// products of the recipes, matched by the start of the name without regard to case or
+// Polish letters ("zol" finds "żółty ser"), the most used first. A pick also brings the
+// quantity and unit last used with that name.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class GroceryListModel;
+class RecipesModel;
+
+class ItemSuggestions : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    // What the user has typed so far.
+    Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY prefixChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { NameRole = Qt::UserRole + 1, QuantityTextRole, UnitRole };
+    Q_ENUM(Role)
+    static constexpr int kMaxSuggestions = 8;
+
+    explicit ItemSuggestions(QObject* parent = nullptr);
+
+    // The sources; screens set them from the registry, tests directly. Either may be null.
+    Q_INVOKABLE void setSources(QObject* lists, QObject* recipes);
+
+    [[nodiscard]] QString prefix() const { return m_prefix; }
+    void setPrefix(const QString& prefix);
+    [[nodiscard]] int count() const { return static_cast<int>(m_shown.size()); }
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+    // Row `row` as { name, quantityText, unit }.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    // Lower case, Polish and other accented letters folded to their base letter.
+    [[nodiscard]] static QString fold(const QString& text);
+
+signals:
+    void prefixChanged();
+    void countChanged();
+
+private:
+    struct Candidate {
+        QString name;
+        QString folded;
+        int uses = 0;          // items in the lists with this name
+        QString quantityText;  // of the last one, "" for a recipe product
+        int unit = 4;
+    };
+    void collect();
+    void refresh();
+
+    QPointer<GroceryListModel> m_lists;
+    QPointer<RecipesModel> m_recipes;
+    QString m_prefix;
+    std::vector<Candidate> m_candidates;
+    std::vector<int> m_shown;  // positions in m_candidates
+};
