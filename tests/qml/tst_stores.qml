@@ -3,10 +3,13 @@ import QtTest
 import QtQuick.Controls.Material
 import Pantrelo
 
-// The nearby-stores screens driven by fake models: the tabs and the loading rules, the list
-// and favourites rows with their hearts, the pins' cards, showing a store on the map (or the
-// message that it is too far), and the details page. No tile server runs here, so the map's
-// tiles fail to load; nothing below depends on them.
+// The nearby-stores screens driven by fake models: the tabs and the search's states (loading,
+// failed with "Ponów", no position with the choice of a place), the list and favourites rows
+// with their addresses, distances and hearts, the pins' cards and the map's menu, showing a
+// store on the map (or the message that it is too far), and the details page. The fake rows
+// are ListModels with StoreListModel's roles and operations; the town search is the real
+// one. No tile server runs here, so the map's tiles fail to load; nothing below depends on
+// them.
 TestCase {
     id: testCase
     name: "NearbyStores"
@@ -427,6 +430,11 @@ TestCase {
         waitForRendering(popupList)
         mouseClick(popupList.itemAtIndex(1))
         verify(stores.stores.orderByDistance)
+        compare(choice.currentText, "od najbliższego")
+        // The next search's stores come in the order chosen.
+        const next = fakeStores([storeC])
+        section.storesModel = next
+        verify(next.stores.orderByDistance)
         compare(choice.currentText, "od najbliższego")
         // The favourites keep their own order: no control there.
         selectTab(section, "tabFavorites", 2)

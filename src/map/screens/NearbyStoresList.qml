@@ -19,6 +19,14 @@ Item {
     property var showStoreDetails: function (id) {}
 
     readonly property int count: stores ? stores.count : 0
+    // The order chosen here; kept for the stores of the next search too.
+    property bool orderByDistance: false
+    function applyOrder() {
+        if (stores && !favoritesOnly && stores.orderByDistance !== orderByDistance)
+            stores.orderByDistance = orderByDistance
+    }
+    onStoresChanged: applyOrder()
+    onOrderByDistanceChanged: applyOrder()
 
     // The order of the stores found; the favourites keep theirs.
     RowLayout {
@@ -41,8 +49,8 @@ Item {
             flat: true
             model: ["jak podaje serwis", "od najbliższego"]
             enabled: !!list.stores && list.stores.hasCentre
-            currentIndex: list.stores && list.stores.orderByDistance ? 1 : 0
-            onActivated: index => { if (list.stores) list.stores.orderByDistance = index === 1 }
+            currentIndex: list.orderByDistance ? 1 : 0
+            onActivated: index => list.orderByDistance = index === 1
         }
         Item { Layout.fillWidth: true }
     }
