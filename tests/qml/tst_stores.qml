@@ -715,6 +715,27 @@ TestCase {
         fuzzyCompare(place.chosen[0][2], at.x, 1e-6)
     }
 
+    // A long press does the same; a drag that ends up held does not.
+    function test_longPressSearchesHere() {
+        const place = fakePlace()
+        const section = noPositionSection(place)
+        const map = findChild(section, "mapView")
+        const menu = section.mapTab.searchMenu
+        const hold = Qt.styleHints.mousePressAndHoldInterval + 300
+        mousePress(map, 100, map.height - 60)
+        mouseMove(map, 160, map.height - 60)
+        wait(hold)
+        mouseRelease(map, 160, map.height - 60)
+        verify(!menu.opened, "a drag is not a long press")
+        mousePress(map, map.width / 2, map.height - 60)
+        wait(hold)
+        verify(!menu.opened, "opens when let go")
+        mouseRelease(map, map.width / 2, map.height - 60)
+        tryCompare(menu, "opened", true)
+        mouseClick(menu.itemAt(0))
+        compare(place.chosen.length, 1)
+    }
+
     // A failed search keeps "Ponów" in the section itself, not only in a passing message.
     function test_failedSearchOffersRetryInTheSection() {
         const stores = fakeStores([], true)
