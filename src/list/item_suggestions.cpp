@@ -4,20 +4,13 @@
 #include <algorithm>
 
 #include "list/lists_model.h"
+#include "recipes/recipe_book.h"
 #include "recipes/recipes_model.h"
 
 ItemSuggestions::ItemSuggestions(QObject* parent) : QAbstractListModel(parent) {}
 
 QString ItemSuggestions::fold(const QString& text) {
-    // Decomposed, the accents are separate marks to drop; "ł" has no decomposition.
-    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing) continue;
-        out += c == u'ł' ? QChar(u'l') : c;
-    }
-    return out;
+    return recipes::foldForSearch(text);
 }
 
 void ItemSuggestions::setSources(QObject* lists, QObject* recipes) {

@@ -40,7 +40,8 @@ public:
     // Row `row` as { name, quantityText, unit }.
     Q_INVOKABLE QVariantMap get(int row) const;
 
-    // Lower case, Polish and other accented letters folded to their base letter.
+    // Lower case, Polish and other accented letters folded to their base letter, as the
+    // recipe search folds them.
     [[nodiscard]] static QString fold(const QString& text);
 
 signals:
