@@ -115,7 +115,7 @@ Value Key::toValue() const {
     return Value(textView());
 }
 
-int Key::compareKeys(const Key& a, const Key& b) noexcept {
+int Key::compareSlow(const Key& a, const Key& b) noexcept {
     const bool ai = a.isInt();
     const bool bi = b.isInt();
     if (ai && bi) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstdint>
@@ -13,6 +14,9 @@
 #include "value.h"
 
 namespace varn {
+
+// Lexicographic order by UTF-16 code unit of two UTF-8 texts.
+int compareUtf16(std::string_view a, std::string_view b) noexcept;
 
 // A key holds a text of up to kInlineBytes UTF-8 bytes in itself, so that most keys cost no
 // allocation and an index compares them without following a pointer; longer texts share
@@ -77,8 +81,30 @@ public:
     }
     friend bool operator<(const Key& a, const Key& b) noexcept { return compareKeys(a, b) < 0; }
 
-    // defaultKeyComparator: negative, zero or positive.
-    static int compareKeys(const Key& a, const Key& b) noexcept;
+    // defaultKeyComparator: negative, zero or positive. Two inline texts are compared a
+    // word at a time, the index's most frequent operation.
+    static int compareKeys(const Key& a, const Key& b) noexcept {
+        if (a.kind() == kShortText && b.kind() == kShortText) {
+            for (std::size_t at : {2u, 10u, 16u}) {
+                std::uint64_t x = bigEndianWord(a.m_bytes + at);
+                std::uint64_t y = bigEndianWord(b.m_bytes + at);
+                if (at == 16) {  // bytes 16 and 17 were in the second word
+                    x &= 0x0000FFFFFFFFFFFFull;
+                    y &= 0x0000FFFFFFFFFFFFull;
+                }
+                if (x == y) continue;
+                const int shift = 56 - (std::countl_zero(x ^ y) & ~7);
+                const auto bx = static_cast<unsigned>(x >> shift) & 0xFF;
+                const auto by = static_cast<unsigned>(y >> shift) & 0xFF;
+                // Byte order is UTF-16 order except where both bytes lead long sequences.
+                if (bx < 0xEE || by < 0xEE) return x < y ? -1 : 1;
+                return compareUtf16(a.textView(), b.textView());
+            }
+            // Equal up to the zero padding: the shorter text comes first.
+            return a.m_bytes[1] < b.m_bytes[1] ? -1 : (a.m_bytes[1] > b.m_bytes[1] ? 1 : 0);
+        }
+        return compareSlow(a, b);
+    }
     // A hash of the key, equal for equal keys.
     [[nodiscard]] std::uint64_t hash() const noexcept;
 
@@ -114,6 +140,17 @@ private:
         std::memcpy(m_bytes + 8, &v, sizeof v);
     }
     void release() noexcept;
+    static int compareSlow(const Key& a, const Key& b) noexcept;
+    static std::uint64_t bigEndianWord(const unsigned char* p) noexcept {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            v = (v & 0x00000000FFFFFFFFull) << 32 | (v & 0xFFFFFFFF00000000ull) >> 32;
+            v = (v & 0x0000FFFF0000FFFFull) << 16 | (v & 0xFFFF0000FFFF0000ull) >> 16;
+            v = (v & 0x00FF00FF00FF00FFull) << 8 | (v & 0xFF00FF00FF00FF00ull) >> 8;
+        }
+        return v;
+    }
 
     // [0] kind; int: value at [8, 16); short text: size at [1], bytes at [2, 24);
     // long text: LongText* at [8, 16).
@@ -121,8 +158,5 @@ private:
 };
 
 static_assert(sizeof(Key) == 24);
-
-// Lexicographic order by UTF-16 code unit of two UTF-8 texts.
-int compareUtf16(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace varn

@@ -141,14 +141,19 @@ TEST(KeyOrderRandom, AgreesWithUtf16ComparisonOfRandomTexts) {
                                              "\xf0\x90\x80\x80",
                                              "\xf4\x8f\xbf\xbf",
                                              ""};
+    // Shared prefixes of several lengths move the first difference into every word of an
+    // inline key and across the inline limit; NUL bytes meet the inline key's zero padding.
+    const std::vector<std::string> prefixes = {"", "k000000", "0123456789abcdef",
+                                               "0123456789abcdef0123", std::string("a\0", 2)};
     std::mt19937 rng(5);
     auto text = [&] {
-        std::string s;
-        for (int n = rng() % 4; n > 0; --n) s += pieces[rng() % pieces.size()];
+        std::string s = prefixes[rng() % prefixes.size()];
+        for (int n = rng() % 4; n > 0; --n)
+            s += rng() % 8 == 0 ? std::string(1, '\0') : pieces[rng() % pieces.size()];
         return s;
     };
     ReferenceKeyLess less;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 100000; ++i) {
         const Key a(text()), b(text());
         const int expected = less(a, b) ? -1 : (less(b, a) ? 1 : 0);
         const int got = Key::compareKeys(a, b);
