@@ -155,8 +155,8 @@ public:
     std::vector<double> frames(int steps, const std::function<void(int)>& step) {
         std::vector<double> out;
         int swapped = 0;
-        auto connection = QObject::connect(&m_window, &QQuickWindow::frameSwapped,
-                                           [&swapped] { ++swapped; });
+        auto connection =
+            QObject::connect(&m_window, &QQuickWindow::frameSwapped, [&swapped] { ++swapped; });
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < steps; ++i) {
@@ -272,8 +272,8 @@ int main(int argc, char** argv) {
     waitUntil([] { return false; }, 300);
     const auto [panPins, zoomPins] = bench.panAndZoom(options.frames);
     auto row = [](const char* name, const Frames& f) {
-        std::printf("%-22s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms\n", name, f.mean,
-                    f.median, f.p95);
+        std::printf("%-22s mean %6.2f ms  median %6.2f ms  p95 %6.2f ms\n", name, f.mean, f.median,
+                    f.p95);
     };
     std::printf("rss after the frames: %.1f MiB\n", rssKib() / 1024.0);
     row("pan, no pins", panBare);

@@ -13,8 +13,8 @@
 #include "map/stores/places_client.h"
 #include "map/stores/stores_model.h"
 #include "map/view/web_mercator.h"
-#include "platform/qt_position_service.h"
 #include "platform/platform_brightness.h"
+#include "platform/qt_position_service.h"
 #include "recipes/recipes_model.h"
 #include "settings_model.h"
 #include "varn.h"
@@ -75,13 +75,13 @@ void AppRuntime::declareModels() {
     // cache through it.
     auto places = std::make_shared<pantrelo::PlacesClient>(m_configuration.placesHost(),
                                                            m_configuration.placesApiKey());
-    m_models->declareReplaced(
-        QStringLiteral("StoresModel"),
-        {QStringLiteral("PositionModel"), QStringLiteral("SettingsModel"),
-         QStringLiteral("ChosenPlaceModel")},
-        [this, places](ModelRegistry& models) -> QObject* {
-            return makeStoresModel(models, *m_store, places, m_messageHostKey.get());
-        });
+    m_models->declareReplaced(QStringLiteral("StoresModel"),
+                              {QStringLiteral("PositionModel"), QStringLiteral("SettingsModel"),
+                               QStringLiteral("ChosenPlaceModel")},
+                              [this, places](ModelRegistry& models) -> QObject* {
+                                  return makeStoresModel(models, *m_store, places,
+                                                         m_messageHostKey.get());
+                              });
 }
 
 void AppRuntime::install(QQmlEngine& engine) {

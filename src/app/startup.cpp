@@ -29,10 +29,10 @@ void openNext(varn::VarnImpl& store, std::size_t next, varn::Promise<void> done)
         return;
     }
     // "groceryLists" holds GroceryList records only; the other two hold any value.
-    const varn::ValueType type = next == 0 ? varn::ValueType::of<pantrelo::GroceryList>()
-                                           : varn::ValueType::dynamic();
-    store.openBox(name, type).then(
-        [&store, next, done](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) mutable {
+    const varn::ValueType type =
+        next == 0 ? varn::ValueType::of<pantrelo::GroceryList>() : varn::ValueType::dynamic();
+    store.openBox(name, type)
+        .then([&store, next, done](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) mutable {
             if (f.hasError())
                 done.setError(f.error());
             else

@@ -26,9 +26,9 @@ QtPositionService::QtPositionService(QObject* parent)
 // Answers are queued so that they always come after the caller has returned, as a real
 // platform's do.
 void QtPositionService::isLocationServiceEnabled(std::function<void(bool)> answer) {
-    const bool enabled = m_source && m_source->error() != QGeoPositionInfoSource::ClosedError &&
-                         m_source->supportedPositioningMethods() !=
-                             QGeoPositionInfoSource::NoPositioningMethods;
+    const bool enabled =
+        m_source && m_source->error() != QGeoPositionInfoSource::ClosedError &&
+        m_source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
     QTimer::singleShot(0, this, [answer = std::move(answer), enabled] { answer(enabled); });
 }
 
@@ -54,8 +54,8 @@ void QtPositionService::getCurrentPosition(
         return;
     }
     m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
-    auto pending = std::make_shared<std::function<void(std::optional<QGeoCoordinate>)>>(
-        std::move(answer));
+    auto pending =
+        std::make_shared<std::function<void(std::optional<QGeoCoordinate>)>>(std::move(answer));
     auto connections = std::make_shared<std::vector<QMetaObject::Connection>>();
     const auto finish = [pending, connections](std::optional<QGeoCoordinate> position) {
         for (const auto& c : *connections) QObject::disconnect(c);
@@ -70,14 +70,15 @@ void QtPositionService::getCurrentPosition(
                                        if (info.isValid()) finish(info.coordinate());
                                    }));
     QPointer<QGeoPositionInfoSource> source = m_source;
-    connections->push_back(connect(
-        m_source, &QGeoPositionInfoSource::errorOccurred, this,
-        [finish, source](QGeoPositionInfoSource::Error error) {
-            // No time limit: a timeout asks again; any other error means no position.
-            if (error == QGeoPositionInfoSource::UpdateTimeoutError && source)
-                source->requestUpdate(0);
-            else
-                finish(std::nullopt);
-        }));
+    connections->push_back(connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
+                                   [finish, source](QGeoPositionInfoSource::Error error) {
+                                       // No time limit: a timeout asks again; any other error means
+                                       // no position.
+                                       if (error == QGeoPositionInfoSource::UpdateTimeoutError &&
+                                           source)
+                                           source->requestUpdate(0);
+                                       else
+                                           finish(std::nullopt);
+                                   }));
     m_source->requestUpdate(0);
 }

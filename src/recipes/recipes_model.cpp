@@ -82,9 +82,8 @@ RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus*
     // Both loads start now. The file is read and parsed on a worker; its result comes back
     // to this thread, and nothing else crosses over.
     auto promise = std::make_shared<QPromise<recipes::BookReading>>();
-    promise->future().then(this, [this](const recipes::BookReading& reading) {
-        onBookRead(reading);
-    });
+    promise->future().then(this,
+                           [this](const recipes::BookReading& reading) { onBookRead(reading); });
     QThreadPool::globalInstance()->start([promise, source = std::move(source)] {
         promise->start();
         promise->addResult(recipes::readRecipeBook(source()));
@@ -229,7 +228,8 @@ void RecipesModel::addCustomRecipe(RecipePtr recipe) {
 void RecipesModel::updateCustomRecipe(std::int64_t id, RecipePtr recipe) {
     recipe->id = id;
     auto replace = [&](std::vector<RecipePtr>& list) {
-        auto it = std::find_if(list.begin(), list.end(), [id](const auto& r) { return r->id == id; });
+        auto it =
+            std::find_if(list.begin(), list.end(), [id](const auto& r) { return r->id == id; });
         if (it != list.end()) *it = recipe;
     };
     replace(m_recipes);
@@ -245,9 +245,9 @@ void RecipesModel::updateCustomRecipe(std::int64_t id, RecipePtr recipe) {
 
 void RecipesModel::removeCustomRecipe(qint64 id) {
     auto drop = [id](std::vector<RecipePtr>& list) {
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [id](const auto& r) { return r->id == id; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [id](const auto& r) { return r->id == id; }),
+            list.end());
     };
     drop(m_recipes);
     drop(m_customRecipes);
@@ -338,7 +338,8 @@ void RecipesModel::saveCustomRecipe(qint64 id, const QString& title, const QStri
 int RecipesModel::makeShoppingList(int position, QObject* lists) {
     auto* listsModel = qobject_cast<GroceryListModel*>(lists);
     if (!listsModel || position < 0 || position >= count()) return -1;
-    auto list = pantrelo::GroceryList::readFromRecipe(*m_recipes[static_cast<std::size_t>(position)]);
+    auto list =
+        pantrelo::GroceryList::readFromRecipe(*m_recipes[static_cast<std::size_t>(position)]);
     const int index = listsModel->addList(std::move(list));
     listsModel->setCurrentListIndex(index);
     return index;
@@ -348,7 +349,8 @@ int RecipesModel::addToCurrentList(int position, QObject* lists) {
     auto* listsModel = qobject_cast<GroceryListModel*>(lists);
     if (!listsModel || position < 0 || position >= count() || !listsModel->getCurrentList())
         return -1;
-    auto made = pantrelo::GroceryList::readFromRecipe(*m_recipes[static_cast<std::size_t>(position)]);
+    auto made =
+        pantrelo::GroceryList::readFromRecipe(*m_recipes[static_cast<std::size_t>(position)]);
     const int n = static_cast<int>(made->items.size());
     listsModel->appendToCurrentListWithUndo(std::move(made->items));
     return n;
@@ -407,11 +409,11 @@ void RecipeEntries::rebuild() {
         m_query.selectedCategories = m_model->selectedCategories();
         entries = recipes::buildEntries(m_model->recipes(), m_model->keys(), m_query);
     }
-    const bool sameRows = std::equal(
-        entries.begin(), entries.end(), m_entries.begin(), m_entries.end(),
-        [](const auto& a, const auto& b) {
-            return a.index == b.index && a.tag == b.tag && a.showsHeader == b.showsHeader;
-        });
+    const bool sameRows = std::equal(entries.begin(), entries.end(), m_entries.begin(),
+                                     m_entries.end(), [](const auto& a, const auto& b) {
+                                         return a.index == b.index && a.tag == b.tag &&
+                                                a.showsHeader == b.showsHeader;
+                                     });
     if (sameRows) {
         // A heart or a title changed: the rows stay, and so does the list's scroll position.
         if (!m_entries.empty()) emit dataChanged(index(0), index(count() - 1));
@@ -440,21 +442,32 @@ QVariant RecipeEntries::data(const QModelIndex& index, int role) const {
     if (entry.index >= m_model->count()) return {};
     const Recipe& recipe = *m_model->recipes()[static_cast<std::size_t>(entry.index)];
     switch (role) {
-    case IndexRole: return entry.index;
-    case TitleRole: return toQString(recipe.title);
-    case TagRole: return entry.tag;
-    case ShowsHeaderRole: return entry.showsHeader;
-    case IsFavoriteRole: return recipe.isFavorite;
-    case IsCustomRole: return recipe.isCustom;
-    case RecipeIdRole: return QVariant::fromValue<qint64>(recipe.id);
-    default: return {};
+        case IndexRole:
+            return entry.index;
+        case TitleRole:
+            return toQString(recipe.title);
+        case TagRole:
+            return entry.tag;
+        case ShowsHeaderRole:
+            return entry.showsHeader;
+        case IsFavoriteRole:
+            return recipe.isFavorite;
+        case IsCustomRole:
+            return recipe.isCustom;
+        case RecipeIdRole:
+            return QVariant::fromValue<qint64>(recipe.id);
+        default:
+            return {};
     }
 }
 
 QHash<int, QByteArray> RecipeEntries::roleNames() const {
-    return {{IndexRole, "recipeIndex"},   {TitleRole, "title"},
-            {TagRole, "tag"},             {ShowsHeaderRole, "showsHeader"},
-            {IsFavoriteRole, "isFavorite"}, {IsCustomRole, "isCustom"},
+    return {{IndexRole, "recipeIndex"},
+            {TitleRole, "title"},
+            {TagRole, "tag"},
+            {ShowsHeaderRole, "showsHeader"},
+            {IsFavoriteRole, "isFavorite"},
+            {IsCustomRole, "isCustom"},
             {RecipeIdRole, "recipeId"}};
 }
 

@@ -6,12 +6,16 @@ using pantrelo::Store;
 
 FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* saveStatus,
                                          QObject* parent)
-    : QObject(parent), m_saver(saveStatus, [this] {
-          BoxSaver::Entries entries;
-          for (const auto& [id, favorite] : m_favorites)
-              entries.emplace_back(varn::Key(id), varn::Value(std::shared_ptr<const varn::Object>(favorite)));
-          return entries;
-      }),
+    : QObject(parent),
+      m_saver(saveStatus,
+              [this] {
+                  BoxSaver::Entries entries;
+                  for (const auto& [id, favorite] : m_favorites)
+                      entries.emplace_back(
+                          varn::Key(id),
+                          varn::Value(std::shared_ptr<const varn::Object>(favorite)));
+                  return entries;
+              }),
       m_stores(new StoreListModel(this, this)) {
     std::weak_ptr<bool> alive = m_alive;
     try {
@@ -21,9 +25,10 @@ FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* save
             m_saver.setBox(m_box);
             m_favorites.clear();
             for (const auto& [key, value] : m_box->toMap()) {
-                auto record = value.kind() == varn::Kind::Record ? value.template record<Store>()
-                                                                 : nullptr;
-                if (key.isText() && record) m_favorites.emplace_back(std::string(key.asText()), record);
+                auto record =
+                    value.kind() == varn::Kind::Record ? value.template record<Store>() : nullptr;
+                if (key.isText() && record)
+                    m_favorites.emplace_back(std::string(key.asText()), record);
             }
             std::vector<StorePtr> rows;
             for (const auto& entry : m_favorites) rows.push_back(entry.second);
@@ -56,8 +61,10 @@ FavoriteStoresModel::StorePtr FavoriteStoresModel::favorite(const std::string& i
 
 void FavoriteStoresModel::toggleFavorite(const StorePtr& store) {
     if (!store) return;
-    if (isFavorite(store->id)) removeFromFavorites(store->id);
-    else addToFavorites(store);
+    if (isFavorite(store->id))
+        removeFromFavorites(store->id);
+    else
+        addToFavorites(store);
 }
 
 void FavoriteStoresModel::addToFavorites(const StorePtr& store) {
@@ -71,10 +78,13 @@ void FavoriteStoresModel::addToFavorites(const StorePtr& store) {
     }
     if (!replaced) m_favorites.emplace_back(store->id, store);
     m_saver.write([&](varn::BoxBase& box) {
-        return box.put(varn::Key(store->id), varn::Value(std::shared_ptr<const varn::Object>(store)));
+        return box.put(varn::Key(store->id),
+                       varn::Value(std::shared_ptr<const varn::Object>(store)));
     });
-    if (replaced) m_stores->replace(store);
-    else m_stores->append(store);
+    if (replaced)
+        m_stores->replace(store);
+    else
+        m_stores->append(store);
     emit favoriteChanged(QString::fromStdString(store->id));
     emit changed();
 }

@@ -94,9 +94,8 @@ PlacesClient::Answer PlacesClient::decode(int status, const QByteArray& contentT
     }
     answer.kind = Answer::Kind::Unreadable;
     const QByteArray charset = charsetOf(contentType);
-    QStringDecoder decoder = charset.isEmpty()
-                                 ? QStringDecoder(QStringDecoder::Latin1)
-                                 : QStringDecoder(charset.constData());
+    QStringDecoder decoder = charset.isEmpty() ? QStringDecoder(QStringDecoder::Latin1)
+                                               : QStringDecoder(charset.constData());
     if (!decoder.isValid()) return answer;
     const QString text = decoder.decode(body);
     if (decoder.hasError()) return answer;

@@ -41,7 +41,8 @@ std::string requiredText(const QJsonObject& record, const char* key) {
 std::optional<std::string> optionalText(const QJsonObject& record, const char* key) {
     const QJsonValue value = record.value(QLatin1String(key));
     if (value.isUndefined() || value.isNull()) return std::nullopt;
-    if (!value.isString()) throw StoreJsonError(std::string("store with a non-text \"") + key + '"');
+    if (!value.isString())
+        throw StoreJsonError(std::string("store with a non-text \"") + key + '"');
     return value.toString().toStdString();
 }
 

@@ -8,8 +8,8 @@
 #include "geo.h"
 #include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
-#include "store_json.h"
 #include "settings_model.h"
+#include "store_json.h"
 #include "varn.h"
 
 using pantrelo::Store;
@@ -94,7 +94,8 @@ void StoresModel::getNearbyStores() {
         if (a.kind == Kind::Stores && store->isBoxOpen("stores")) {
             varn::ValueList list;
             list.reserve(a.stores.size());
-            for (const auto& s : a.stores) list.emplace_back(std::shared_ptr<const varn::Object>(s));
+            for (const auto& s : a.stores)
+                list.emplace_back(std::shared_ptr<const varn::Object>(s));
             // A failed cache write reaches the store's handler of unobserved failures, which
             // tells the user like any other; the stores are shown all the same.
             try {
@@ -126,10 +127,9 @@ void StoresModel::getNearbyStores() {
                 self->m_failed = true;
                 emit self->changed();
                 if (self->m_messages) {
-                    self->m_messages->showMessage(kFetchFailed, kFailedMessageMs, kRetry,
-                                                  [self] {
-                                                      if (self) self->retry();
-                                                  });
+                    self->m_messages->showMessage(kFetchFailed, kFailedMessageMs, kRetry, [self] {
+                        if (self) self->retry();
+                    });
                 }
                 break;
         }
@@ -164,7 +164,8 @@ StoresModel* makeStoresModel(ModelRegistry& models, varn::VarnImpl& store,
     auto* place = models.isDeclared(QStringLiteral("ChosenPlaceModel"))
                       ? models.obtain<ChosenPlaceModel>()
                       : nullptr;
-    return new StoresModel(models.obtain<PositionModel>(), models.obtain<FavoriteStoresModel>(),
-                           settings ? settings->storeDistance() : SettingsModel::kDefaultStoreDistance,
-                           store, std::move(client), messages, place);
+    return new StoresModel(
+        models.obtain<PositionModel>(), models.obtain<FavoriteStoresModel>(),
+        settings ? settings->storeDistance() : SettingsModel::kDefaultStoreDistance, store,
+        std::move(client), messages, place);
 }
