@@ -101,6 +101,11 @@ Item {
         onActivated: shareFlows.saveAsPdf()
     }
     Shortcut {
+        sequence: StandardKey.Print
+        enabled: screen.itemDialog === null && !Dialogs.shellCovered
+        onActivated: shareFlows.print()
+    }
+    Shortcut {
         sequence: "Ctrl+N"
         enabled: screen.itemDialog === null && !Dialogs.shellCovered
         onActivated: screen.addFlow()

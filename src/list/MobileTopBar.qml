@@ -124,6 +124,11 @@ Rectangle {
             text: "Zapisz jako PDF…"
             onTriggered: flows.saveAsPdf()
         }
+        MenuItem {
+            objectName: "printEntry"
+            text: "Drukuj…"
+            onTriggered: flows.print()
+        }
     }
     Menu {
         id: deleteMenu

@@ -8,12 +8,14 @@
 #include <QTest>
 #include <limits>
 
+#include "app/app_runtime.h"
 #include "app/startup.h"
 #include "backup/backup_cli.h"
 #include "backup/backup_files.h"
 #include "backup/backup_format.h"
 #include "list/list_records.h"
 #include "map/stores/store_record.h"
+#include "platform/platform_brightness.h"
 #include "recipes/recipe_record.h"
 #include "test_support.h"
 
@@ -305,6 +307,24 @@ private slots:
         QVERIFY(QFile::rename(into.filePath(".pantrelo-restore/grocerylists.varn"),
                               into.filePath("grocerylists.varn")));
         QVERIFY(backup::finishPendingRestore(*env, into.path().toStdString()));
+        QVERIFY(!backup::restorePending(into.path().toStdString()));
+        QCOMPARE(dumps(into.path()), dumps(from.path()));
+    }
+
+    void theApplicationFinishesAStagedRestoreBeforeItOpensTheBoxes() {
+        QTemporaryDir from, into;
+        writeFixture(from.path());
+        const QString file = into.filePath("kopia.json");
+        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
+        backup::stageRestore(*varn::defaultEnv(), into.path().toStdString(),
+                             backup::fromJson(readAll(file)));
+        {
+            AppRuntime runtime(std::make_unique<ManualBrightness>(), Configuration());
+            QVERIFY(!runtime.start(into.path()));
+            QCOMPARE(
+                runtime.store().box("groceryLists", varn::ValueType::of<GroceryList>())->length(),
+                std::size_t{2});
+        }
         QVERIFY(!backup::restorePending(into.path().toStdString()));
         QCOMPARE(dumps(into.path()), dumps(from.path()));
     }
