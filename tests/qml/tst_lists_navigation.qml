@@ -228,6 +228,35 @@ TestCase {
         tryCompare(shell, "wide", data.narrow)
     }
 
+    // At 1000 wide the side panel shows the current list's name whole: it widens for the
+    // name up to 360, and only a name longer than that is shortened at its end.
+    function test_sidePanelShowsTheName_data() {
+        return [
+            { tag: "short", name: "A", panel: 200, truncated: false },
+            { tag: "default", name: "Nowa Lista", truncated: false },
+            { tag: "long", name: "Impreza urodzinowa u Kasi", truncated: false },
+            { tag: "too long", name: "Zakupy na cały tydzień dla całej rodziny i gości", panel: 360,
+              truncated: true },
+        ]
+    }
+    function test_sidePanelShowsTheName(data) {
+        reset([data.name])
+        const shell = makeShell(false)
+        const panel = findChild(shell, "subNavigation")
+        tryCompare(panel, "width", panel.targetWidth)
+        if (data.panel !== undefined)
+            compare(panel.width, data.panel)
+        const entry = findChild(shell, "listSidebarItem0")
+        const label = findChild(entry, "listName")
+        compare(label.truncated, data.truncated)
+        // The buttons stay whole and inside the entry.
+        const del = findChild(entry, "deleteButton")
+        compare(del.width, 20)
+        verify(del.mapToItem(entry, del.width, 0).x <= entry.width - 24 + 0.5)
+        verify(label.mapToItem(entry, label.width, 0).x <= findChild(entry, "renameButton")
+               .mapToItem(entry, 0, 0).x)
+    }
+
     function test_deleteList_data() {
         return [
             { tag: "narrow, Tak", narrow: true, yes: true, title: "Czy chcesz usunąć listę" },
