@@ -44,12 +44,15 @@ Rectangle {
     function renameGroceryList() { return flows.rename() }
     function deleteList() { return flows.deleteList("Czy na pewno chcesz usunąć listę?") }
     // The rename and delete flows act on the current list: the entry becomes current first.
+    // The focus stays on the entry (not on a closed menu) for when the dialog has closed.
     function renameThis() {
         navigateToList()
+        entry.forceActiveFocus()
         return renameGroceryList()
     }
     function deleteThis() {
         navigateToList()
+        entry.forceActiveFocus()
         return deleteList()
     }
     function openMenu(x, y) {

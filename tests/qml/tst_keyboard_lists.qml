@@ -241,6 +241,8 @@ TestCase {
         } else {
             compare(items(), data.items)
         }
+        // The focus is back on the rows, where the arrows work on.
+        tryVerify(function () { return view.activeFocus })
     }
 
     // A side-panel entry's menu acts on its own list, which becomes current.
@@ -285,6 +287,11 @@ TestCase {
         }
         waitNoDialog()
         compare(model.listNames, data.lists)
+        // The focus is not lost with the closed menu and dialog.
+        tryVerify(function () {
+            const item = testCase.Window.activeFocusItem
+            return item !== null && item.objectName.startsWith("listSidebarItem")
+        })
     }
 
     // The side panel's menu also shares its list, which becomes current: the wide layout's way
