@@ -18,7 +18,7 @@
 #include "platform/platform_brightness.h"
 #include "platform/qt_position_service.h"
 #include "recipes/recipes_model.h"
-#include "settings_model.h"
+#include "settings/settings_model.h"
 #include "varn.h"
 
 AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configuration configuration,

@@ -14,7 +14,7 @@
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 
-#include "map/position/position_service.h"
+#include "platform/position_service.h"
 
 class QtPositionService : public PositionService {
     Q_OBJECT

@@ -16,7 +16,7 @@
 #include "map/stores/stores_model.h"
 #include "map/towns/town_search_model.h"
 #include "platform/platform_brightness.h"
-#include "settings_model.h"
+#include "settings/settings_model.h"
 #include "test_support.h"
 #include "tst_stores_support.h"
 

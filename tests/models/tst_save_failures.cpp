@@ -12,7 +12,7 @@
 #include "map/stores/favorite_stores_model.h"
 #include "platform/platform_brightness.h"
 #include "recipes/recipes_model.h"
-#include "settings_model.h"
+#include "settings/settings_model.h"
 #include "test_support.h"
 
 using varn::IoCondition;

@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "platform/platform_brightness.h"
-#include "settings_model.h"
+#include "settings/settings_model.h"
 #include "test_support.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <deque>
 
-#include "map/position/position_service.h"
+#include "platform/position_service.h"
 
 // One of our fake services: a Python process on 127.0.0.1 that prints "PORT <n>" first.
 class FakeServer {

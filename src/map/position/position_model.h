@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "position_service.h"
+#include "platform/position_service.h"
 
 class MessageHostKey;
 

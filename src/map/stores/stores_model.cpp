@@ -8,7 +8,7 @@
 #include "geo.h"
 #include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
-#include "settings_model.h"
+#include "settings/settings_model.h"
 #include "store_json.h"
 #include "varn.h"
 
