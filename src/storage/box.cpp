@@ -408,8 +408,11 @@ void BoxBase::shutdown() noexcept {
 void BoxBase::replay() {
     const std::uint64_t size = m_readRaf->size();
     Keystore::Replay replay(size);
-    ScanResult result = scanFrames(*m_readRaf, size, &m_host.registry(),
-                                   [&replay](Frame&& frame) { replay.add(std::move(frame)); });
+    // Texts are made in a second pass, for the live frames only, into one arena.
+    ScanResult result = scanFrames(
+        *m_readRaf, size, &m_host.registry(),
+        [&replay](Frame&& frame) { replay.add(std::move(frame)); }, true);
+    replay.loadTexts(*m_readRaf, result.goodEnd);
     replay.finish(m_keystore);
     if (result.damaged) {
         m_host.print("Recovering corrupted box.");

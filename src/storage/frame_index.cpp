@@ -1,9 +1,11 @@
 #include "frame_index.h"
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "env.h"
 #include "errors.h"
 
 namespace varn {
@@ -58,10 +60,34 @@ int FrameIndex::height() const noexcept {
     return h;
 }
 
+namespace {
+constexpr std::size_t kSlabHeader = 64;
+}  // namespace
+
+FrameIndex::Leaf* FrameIndex::Slab::leaf(std::size_t i) noexcept {
+    return reinterpret_cast<Leaf*>(reinterpret_cast<unsigned char*>(this) + kSlabHeader) + i;
+}
+
+void FrameIndex::releaseSlab(Slab* slab) noexcept {
+    if (--slab->refs > 0) return;
+    const std::size_t bytes = slab->bytes;
+    slab->~Slab();
+    freePages(slab, bytes);
+}
+
+void FrameIndex::freeLeaf(Leaf* leaf) noexcept {
+    if (Slab* slab = leaf->slab) {
+        leaf->~Leaf();
+        releaseSlab(slab);
+    } else {
+        delete leaf;
+    }
+}
+
 void FrameIndex::destroy(Node* node) noexcept {
     if (!node) return;
     if (node->leaf) {
-        delete static_cast<Leaf*>(node);
+        freeLeaf(static_cast<Leaf*>(node));
         return;
     }
     auto* inner = static_cast<Inner*>(node);
@@ -307,7 +333,7 @@ void FrameIndex::rebalance(Inner* parent, int slot) {
             else
                 m_last = a;
             b->count = 0;
-            delete b;
+            freeLeaf(b);
         } else {
             auto* a = static_cast<Inner*>(left);
             auto* b = static_cast<Inner*>(right);
@@ -406,11 +432,35 @@ void FrameIndex::assignSorted(std::size_t count, const std::function<Frame()>& n
 }
 
 FrameIndex::Staging::~Staging() {
-    for (Leaf* leaf : m_leaves) delete leaf;
+    for (Leaf* leaf : m_leaves) freeLeaf(leaf);
+    if (m_slab) releaseSlab(m_slab);
+}
+
+void FrameIndex::Staging::reserve(std::size_t frames) {
+    const std::size_t leaves = (frames + kLeafCapacity - 1) / kLeafCapacity;
+    m_leaves.reserve(leaves);
+    const std::size_t have = m_slab ? m_slab->capacity - m_slab->made : 0;
+    if (leaves <= m_leaves.size() + have) return;
+    const std::size_t more = leaves - m_leaves.size() - have;
+    const std::size_t bytes = kSlabHeader + more * sizeof(Leaf);
+    if (bytes < kPageBlockMinimum) return;  // leaves by themselves then
+    auto* slab = new (allocatePages(bytes)) Slab{bytes, more};
+    if (m_slab) releaseSlab(m_slab);
+    m_slab = slab;
 }
 
 void FrameIndex::Staging::push(Frame&& frame) {
-    if (m_size == m_leaves.size() * kLeafCapacity) m_leaves.push_back(new Leaf());
+    if (m_size == m_leaves.size() * kLeafCapacity) {
+        Leaf* leaf;
+        if (m_slab && m_slab->made < m_slab->capacity) {
+            leaf = new (m_slab->leaf(m_slab->made++)) Leaf();
+            leaf->slab = m_slab;
+            ++m_slab->refs;
+        } else {
+            leaf = new Leaf();
+        }
+        m_leaves.push_back(leaf);
+    }
     (*this)[m_size++] = std::move(frame);
 }
 
@@ -450,8 +500,9 @@ void FrameIndex::adopt(Staging& staging, std::vector<std::uint32_t> order) {
     std::vector<Leaf*> leaves = std::move(staging.m_leaves);
     staging.m_leaves.clear();
     staging.m_size = 0;
+    if (staging.m_slab) releaseSlab(std::exchange(staging.m_slab, nullptr));
     const std::size_t keep = (n + kLeafCapacity - 1) / kLeafCapacity;
-    for (std::size_t i = keep; i < leaves.size(); ++i) delete leaves[i];
+    for (std::size_t i = keep; i < leaves.size(); ++i) freeLeaf(leaves[i]);
     leaves.resize(keep);
     for (std::size_t i = 0; i < keep; ++i) {
         Leaf* leaf = leaves[i];

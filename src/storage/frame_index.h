@@ -23,12 +23,25 @@ public:
         int count = 0;
         bool leaf;
     };
+    struct Slab;
     struct Leaf : Node {
         Leaf() : Node(true) {}
         Leaf* prev = nullptr;
         Leaf* next = nullptr;
+        Slab* slab = nullptr;  // the block it was made in, or nullptr: allocated by itself
         Frame frames[kLeafCapacity];
     };
+    // Leaves made together in one page block (env.h) by a replay; the block goes back when
+    // its last leaf is freed.
+    struct Slab {
+        std::size_t bytes;
+        std::size_t capacity;  // leaves
+        std::size_t made = 0;
+        std::size_t refs = 1;  // leaves alive, plus one while leaves are still made from it
+        [[nodiscard]] Leaf* leaf(std::size_t i) noexcept;
+    };
+    static void freeLeaf(Leaf* leaf) noexcept;
+    static void releaseSlab(Slab* slab) noexcept;
     // keys[i] (i >= 1) is not above any key under children[i] and above every key under
     // children[i - 1]; keys[0] is unused.
     struct Inner : Node {
@@ -51,11 +64,14 @@ public:
             return m_leaves[i / kLeafCapacity]->frames[i % kLeafCapacity];
         }
         void push(Frame&& frame);
+        // Room for `frames` frames, their leaves made in one block when that is large.
+        void reserve(std::size_t frames);
 
     private:
         friend class FrameIndex;
         std::vector<Leaf*> m_leaves;
         std::size_t m_size = 0;
+        Slab* m_slab = nullptr;
     };
 
     FrameIndex() = default;

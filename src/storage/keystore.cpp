@@ -4,7 +4,11 @@
 #include <climits>
 #include <string_view>
 
+#include "errors.h"
 #include "format.h"
+#include "frame_helper.h"
+#include "little_endian.h"
+#include "page_array.h"
 
 namespace varn {
 
@@ -204,7 +208,10 @@ struct Keystore::Replay::State {
     // Every key seen, with its latest frame (a deletion frame when it was removed last).
     FrameIndex::Staging staged;
     // Open addressing over the slots: 0 is empty, else hash tag << 32 | (slot + 1).
-    std::vector<std::uint64_t> table;
+    PageArray<std::uint64_t> table;
+    // The slot of every frame added, in file order (kNoSlot: a deletion of an absent key).
+    PageArray<std::uint32_t> frameSlots;
+    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
     std::size_t live = 0;
     std::int64_t dead = 0;
     std::uint64_t fileBytes = 0;
@@ -216,7 +223,8 @@ struct Keystore::Replay::State {
     void grow(std::size_t atLeast = 0) {
         std::size_t size = table.empty() ? 1024 : table.size() * 2;
         while (size < atLeast) size *= 2;
-        std::vector<std::uint64_t> bigger(size, 0);
+        PageArray<std::uint64_t> bigger;
+        bigger.assignZeroed(size);
         const std::size_t mask = bigger.size() - 1;
         for (std::uint64_t e : table) {
             if (!e) continue;
@@ -241,10 +249,13 @@ void Keystore::Replay::add(Frame&& frame) {
     // Once the first frames show their size, the table is sized for the whole file at once:
     // growing it step by step copies it and leaves freed blocks behind.
     s.bytesSeen += frame.length;
-    if (s.staged.size() == 512 && s.fileBytes > s.bytesSeen) {
+    if (s.frameSlots.size() == 512 && s.fileBytes > s.bytesSeen) {
         const double frames =
             static_cast<double>(s.fileBytes) * 512.0 / static_cast<double>(s.bytesSeen);
+        const auto expected = static_cast<std::size_t>(frames * 1.02) + 16;
         s.grow(static_cast<std::size_t>(frames / 0.7));
+        s.frameSlots.reserve(expected);
+        s.staged.reserve(expected);
     }
     // At most 70 % full: tags make most probes end without touching a frame.
     if (10 * (s.staged.size() + 1) > 7 * s.table.size()) s.grow();
@@ -253,8 +264,10 @@ void Keystore::Replay::add(Frame&& frame) {
     std::size_t pos = tag & mask;
     while (const std::uint64_t e = s.table[pos]) {
         if (static_cast<std::uint32_t>(e >> 32) == tag) {
-            Frame& existing = s.slot(static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1);
+            const auto at = static_cast<std::uint32_t>(e & 0xFFFFFFFFu) - 1;
+            Frame& existing = s.slot(at);
             if (existing.key == frame.key) {
+                s.frameSlots.push_back(at);
                 // Replacing or removing a live entry leaves one dead frame in the file.
                 if (!existing.deleted) {
                     ++s.dead;
@@ -268,15 +281,56 @@ void Keystore::Replay::add(Frame&& frame) {
         }
         pos = (pos + 1) & mask;
     }
-    if (frame.deleted) return;  // removing an absent key changes nothing
+    if (frame.deleted) {  // removing an absent key changes nothing
+        s.frameSlots.push_back(State::kNoSlot);
+        return;
+    }
+    s.frameSlots.push_back(static_cast<std::uint32_t>(s.staged.size()));
     s.table[pos] = std::uint64_t{tag} << 32 | (s.staged.size() + 1);
     s.staged.push(std::move(frame));
     ++s.live;
 }
 
+void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
+    State& s = *m_state;
+    s.table.reset();
+    // The arena is sized exactly, from the sizes the scan found.
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.lazy) bytes += ValueArena::footprint(deferredText(f).size);
+    }
+    if (bytes == 0) return;
+    ValueArena arena(bytes);
+    // The file again, front to back: the value of each frame that is still the live one.
+    FileWindow window(file, end);
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < s.frameSlots.size(); ++i) {
+        if (offset + format::kLengthSize > end)
+            throw IoError("Read failed: the box file changed while it was read", 0);
+        const std::uint32_t length = le::load32(window.ensure(offset, format::kLengthSize));
+        if (length < format::kMinFrameLength || length > end - offset)
+            throw IoError("Read failed: the box file changed while it was read", 0);
+        const std::uint32_t slot = s.frameSlots[i];
+        if (slot != State::kNoSlot) {
+            Frame& f = s.slot(slot);
+            if (f.lazy && f.offset == static_cast<std::int64_t>(offset)) {
+                const DeferredText text = deferredText(f);
+                if (text.start + text.size > length)
+                    throw IoError("Read failed: the box file changed while it was read", 0);
+                const std::uint8_t* p = window.ensure(offset, length);
+                f.value = arena.make(text.kind, p + text.start, text.size);
+                f.lazy = false;
+            }
+        }
+        offset += length;
+    }
+}
+
 void Keystore::Replay::finish(Keystore& keystore) {
     State& s = *m_state;
-    std::vector<std::uint64_t>().swap(s.table);
+    s.table.reset();
+    s.frameSlots.reset();
 
     // Sort the live keys by an eight-byte prefix taken after what all texts share (at once
     // in memory, no key to follow), and compare whole keys only where prefixes tie.

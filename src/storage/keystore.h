@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "env.h"
 #include "frame.h"
 #include "frame_index.h"
 
@@ -101,6 +102,9 @@ public:
         Replay(const Replay&) = delete;
         Replay& operator=(const Replay&) = delete;
         void add(Frame&& frame);
+        // Makes the values of the lazy frames that are still live (scanFrames with
+        // deferTexts), reading them from `file` up to `end` into one arena.
+        void loadTexts(File& file, std::uint64_t end);
         // Replaces the keystore's entries by the result; the counters follow the frames.
         void finish(Keystore& keystore);
 
