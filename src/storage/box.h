@@ -200,6 +200,10 @@ private:
     bool m_drainPosted = false;
     BinaryWriter m_writer;
     Future<void> m_closing;  // set by close(); completes once the files are closed
+    // Kept from one run of writes to the next, so that a put allocates next to nothing.
+    std::vector<Write> m_spareWrites;
+    std::vector<std::vector<Frame>> m_spareFrameLists;
+    std::vector<Frame> takeFrameList();
 };
 
 // A box whose values are records of type T.

@@ -97,6 +97,7 @@ void FrameIndex::destroy(Node* node) noexcept {
 
 void FrameIndex::clear() noexcept {
     detachIterators();
+    m_hint = nullptr;
     destroy(m_root);
     m_root = nullptr;
     m_first = m_last = nullptr;
@@ -123,6 +124,17 @@ Frame* FrameIndex::get(const Key& key) const noexcept {
     bool found;
     const int slot = leafLowerBound(leaf, key, found);
     return found ? &leaf->frames[slot] : nullptr;
+}
+
+Frame* FrameIndex::getNearLastInsert(const Key& key) const noexcept {
+    // A key between the first and the last of a leaf in the tree can only be in that leaf.
+    if (const Leaf* h = m_hint; h && h->count > 0 && Key::compareKeys(h->frames[0].key, key) <= 0 &&
+                                Key::compareKeys(key, h->frames[h->count - 1].key) <= 0) {
+        bool found;
+        const int slot = leafLowerBound(h, key, found);
+        return found ? const_cast<Frame*>(&h->frames[slot]) : nullptr;
+    }
+    return get(key);
 }
 
 Frame& FrameIndex::at(std::size_t position) const {
@@ -185,11 +197,27 @@ std::optional<Frame> FrameIndex::insert(Frame frame) {
         m_first = m_last = new Leaf();
         m_root = m_first;
     }
+    // A key past the last one with room in the last leaf (a sequential fill): appended there,
+    // the counts along the right edge raised, no search.
+    if (m_last->count > 0 && m_last->count < kLeafCapacity &&
+        Key::compareKeys(m_last->frames[m_last->count - 1].key, frame.key) < 0) {
+        detachIterators();
+        m_last->frames[m_last->count++] = std::move(frame);
+        ++m_count;
+        for (Node* n = m_root; !n->leaf;) {
+            auto* inner = static_cast<Inner*>(n);
+            ++inner->counts[inner->count - 1];
+            n = inner->children[inner->count - 1];
+        }
+        m_hint = m_last;
+        return std::nullopt;
+    }
     Step path[kMaxDepth];
     int depth;
     Leaf* leaf = descend(frame.key, path, depth);
     bool found;
     int slot = leafLowerBound(leaf, frame.key, found);
+    m_hint = leaf;
     if (found) {
         std::optional<Frame> old(std::move(leaf->frames[slot]));
         leaf->frames[slot] = std::move(frame);
@@ -333,6 +361,7 @@ void FrameIndex::rebalance(Inner* parent, int slot) {
             else
                 m_last = a;
             b->count = 0;
+            if (m_hint == b) m_hint = nullptr;
             freeLeaf(b);
         } else {
             auto* a = static_cast<Inner*>(left);

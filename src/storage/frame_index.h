@@ -85,6 +85,9 @@ public:
 
     // The live frame under `key`, or nullptr. Valid until the next insert or removal.
     [[nodiscard]] Frame* get(const Key& key) const noexcept;
+    // The same, looking first in the leaf of the last insert: a write confirms the frame it
+    // has just inserted.
+    [[nodiscard]] Frame* getNearLastInsert(const Key& key) const noexcept;
     // The frame at `position` of the key order; RangeError outside 0..size-1.
     [[nodiscard]] Frame& at(std::size_t position) const;
     // Inserts or replaces; returns the replaced frame.
@@ -159,6 +162,7 @@ private:
     void buildAbove(std::vector<Leaf*>& leaves, std::size_t count);
 
     Node* m_root = nullptr;
+    Leaf* m_hint = nullptr;  // the leaf of the last insert; nullptr once leaves are freed
     Leaf* m_first = nullptr;
     Leaf* m_last = nullptr;
     std::size_t m_count = 0;

@@ -57,6 +57,10 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notifyListeners) {
 
 bool Keystore::beginTransaction(std::span<const Frame> frames) {
     KeyTransaction tx;
+    if (!m_spareTransactions.empty()) {
+        tx = std::move(m_spareTransactions.back());
+        m_spareTransactions.pop_back();
+    }
     for (const Frame& frame : frames) {
         // Undoing restores what a key held before the change, never the change's own
         // earlier frame for it: a key the change wrote first was absent before.
@@ -65,13 +69,28 @@ bool Keystore::beginTransaction(std::span<const Frame> frames) {
         std::optional<Frame> old = insert(frame, true);
         if (old && !touched) tx.preImages.emplace_back(frame.key, std::move(*old));
     }
-    if (tx.keys.empty() && tx.preImages.empty()) return false;
+    if (tx.keys.empty() && tx.preImages.empty()) {
+        recycle(std::move(tx));
+        return false;
+    }
     m_pending.push_back(std::move(tx));
     return true;
 }
 
+void Keystore::recycle(KeyTransaction&& tx) {
+    constexpr std::size_t kSpare = 1024;
+    if (m_spareTransactions.size() >= kSpare || tx.keys.capacity() > 4 ||
+        tx.preImages.capacity() > 4)
+        return;
+    tx.keys.clear();
+    tx.preImages.clear();
+    m_spareTransactions.push_back(std::move(tx));
+}
+
 void Keystore::commitTransaction() {
-    if (!m_pending.empty()) m_pending.pop_front();
+    if (m_pending.empty()) return;
+    recycle(std::move(m_pending.front()));
+    m_pending.pop_front();
 }
 
 KeyTransaction* Keystore::firstLaterTouching(const Key& key) {
@@ -120,7 +139,8 @@ void Keystore::confirmOldest(std::span<const Frame> frames, std::int64_t fileOff
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         if (!f.deleted) {
-            if (Frame* live = m_entries.get(f.key); live && live->offset == f.offset) {
+            if (Frame* live = m_entries.getNearLastInsert(f.key);
+                live && live->offset == f.offset) {
                 live->offset = offset;
                 live->length = f.length;
             } else {

@@ -124,10 +124,13 @@ private:
         if (m_listener && !m_closed) m_listener(BoxEvent{key, value, deleted});
     }
     KeyTransaction* firstLaterTouching(const Key& key);
+    void recycle(KeyTransaction&& tx);
 
     Listener m_listener;
     FrameIndex m_entries;
     std::deque<KeyTransaction> m_pending;
+    // Committed transactions, emptied, whose vectors the next changes reuse.
+    std::vector<KeyTransaction> m_spareTransactions;
     std::int64_t m_deletedEntries = 0;
     std::int64_t m_autoIncrement = -1;
     bool m_closed = false;
