@@ -15,6 +15,8 @@ namespace varn {
 namespace {
 constexpr int kLeafMinimum = FrameIndex::kLeafCapacity / 4;
 constexpr int kInnerMinimum = FrameIndex::kInnerCapacity / 4;
+// How many entries ahead an iterator asks for the values it is coming to.
+constexpr int kPrefetchAhead = 8;
 }  // namespace
 
 namespace {
@@ -701,11 +703,17 @@ FrameIndex::Iterator& FrameIndex::Iterator::operator++() {
     if (!m_leaf) return *this;
     if (m_slot + 1 < m_leaf->count) {
         ++m_slot;
+        if (m_slot + kPrefetchAhead < m_leaf->count)
+            m_leaf->frames[m_slot + kPrefetchAhead].value.prefetch();
         return *this;
     }
     Leaf* next = m_leaf->next;
     while (next && next->count == 0) next = next->next;
     attach(next, 0);
+    // The values of the new leaf's first entries, which the step above did not reach.
+    if (next)
+        for (int i = 0; i < kPrefetchAhead && i < next->count; ++i)
+            next->frames[i].value.prefetch();
     return *this;
 }
 

@@ -149,6 +149,14 @@ public:
         return std::dynamic_pointer_cast<const T>(asRecord());
     }
 
+    // Asks the processor to start loading the payload: a walk over many values issues this
+    // a few entries ahead, so that their scattered payloads load side by side.
+    void prefetch() const noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+        if (onHeap()) __builtin_prefetch(m_heap);
+#endif
+    }
+
     // Name of the value's type as shown in error messages.
     [[nodiscard]] std::string typeName() const;
 
@@ -157,7 +165,9 @@ public:
 private:
     friend class ValueArena;
     explicit Value(detail::Heap* heap) noexcept : m_kind(heap->kind), m_heap(heap) {}
-    [[nodiscard]] bool onHeap() const noexcept { return m_kind >= Kind::Text; }
+    [[nodiscard]] bool onHeap() const noexcept {
+        return m_kind >= Kind::Text;
+    }
     void release() noexcept {
         if (onHeap() && m_heap->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroyHeap(m_heap);
