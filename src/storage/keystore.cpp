@@ -1,6 +1,7 @@
 #include "keystore.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string_view>
 
@@ -222,6 +223,16 @@ constexpr unsigned char utf16OrderByte(unsigned char b) noexcept {
     return static_cast<unsigned char>(b + 5);                 // EE, EF -> F3, F4
 }
 
+inline void prefetchMemory(const void* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+constexpr std::size_t kLoadAhead = 16;
+
 }  // namespace
 
 struct Keystore::Replay::State {
@@ -232,6 +243,17 @@ struct Keystore::Replay::State {
     // The slot of every frame added, in file order (kNoSlot: a deletion of an absent key).
     PageArray<std::uint32_t> frameSlots;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+    // Frames added and not applied yet, oldest at `first` (see add).
+    static constexpr std::size_t kAhead = 16;
+    struct Waiting {
+        Frame frame;
+        std::uint32_t tag = 0;
+    };
+    std::array<Waiting, kAhead> ring;
+    std::size_t first = 0;
+    std::size_t waiting = 0;
+    void apply(Frame&& frame, std::uint32_t tag);
+    void flush();
     std::size_t live = 0;
     std::int64_t dead = 0;
     std::uint64_t fileBytes = 0;
@@ -263,6 +285,42 @@ Keystore::Replay::~Replay() = default;
 
 void Keystore::Replay::add(Frame&& frame) {
     State& s = *m_state;
+    // Frames wait kAhead steps before they are applied, in file order: meanwhile the table
+    // entry each one will probe is loaded, then the frame that entry points at, so that the
+    // lookups of many frames wait on memory side by side instead of one after the other.
+    const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
+    if (!s.table.empty()) prefetchMemory(&s.table[tag & (s.table.size() - 1)]);
+    if (s.waiting == State::kAhead) {
+        State::Waiting& oldest = s.ring[s.first];
+        s.apply(std::move(oldest.frame), oldest.tag);
+        oldest.frame = Frame{};
+        s.first = (s.first + 1) % State::kAhead;
+        --s.waiting;
+    }
+    s.ring[(s.first + s.waiting) % State::kAhead] = {std::move(frame), tag};
+    ++s.waiting;
+    if (s.waiting > State::kAhead / 2 && !s.table.empty()) {
+        const State::Waiting& w =
+            s.ring[(s.first + s.waiting - 1 - State::kAhead / 2) % State::kAhead];
+        const std::uint64_t e = s.table[w.tag & (s.table.size() - 1)];
+        if (e && static_cast<std::uint32_t>(e >> 32) == w.tag) {
+            const auto at = static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1;
+            if (at < s.staged.size()) prefetchMemory(&s.slot(at));
+        }
+    }
+}
+
+void Keystore::Replay::State::flush() {
+    while (waiting > 0) {
+        apply(std::move(ring[first].frame), ring[first].tag);
+        ring[first].frame = Frame{};
+        first = (first + 1) % kAhead;
+        --waiting;
+    }
+}
+
+void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
+    State& s = *this;
     if (!frame.deleted && frame.key.isInt() && frame.key.asInt() > s.counter &&
         frame.key.asInt() <= format::kMaxIntKey)
         s.counter = frame.key.asInt();
@@ -279,7 +337,6 @@ void Keystore::Replay::add(Frame&& frame) {
     }
     // At most 70 % full: tags make most probes end without touching a frame.
     if (10 * (s.staged.size() + 1) > 7 * s.table.size()) s.grow();
-    const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
     const std::size_t mask = s.table.size() - 1;
     std::size_t pos = tag & mask;
     while (const std::uint64_t e = s.table[pos]) {
@@ -313,6 +370,7 @@ void Keystore::Replay::add(Frame&& frame) {
 
 void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
     State& s = *m_state;
+    s.flush();
     s.table.reset();
     // The arena is sized exactly, from the sizes the scan found.
     std::size_t bytes = 0;
@@ -331,6 +389,9 @@ void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
         const std::uint32_t length = le::load32(window.ensure(offset, format::kLengthSize));
         if (length < format::kMinFrameLength || length > end - offset)
             throw IoError("Read failed: the box file changed while it was read", 0);
+        // The frame this pass will come to a few steps on, wherever it lies in memory.
+        if (i + kLoadAhead < s.frameSlots.size() && s.frameSlots[i + kLoadAhead] != State::kNoSlot)
+            prefetchMemory(&s.slot(s.frameSlots[i + kLoadAhead]));
         const std::uint32_t slot = s.frameSlots[i];
         if (slot != State::kNoSlot) {
             Frame& f = s.slot(slot);
@@ -349,6 +410,7 @@ void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
 
 void Keystore::Replay::finish(Keystore& keystore) {
     State& s = *m_state;
+    s.flush();
     s.table.reset();
     s.frameSlots.reset();
 

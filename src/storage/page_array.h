@@ -57,8 +57,11 @@ public:
     // n elements, every byte zero.
     void assignZeroed(std::size_t n) {
         m_size = 0;
+        const bool fresh = n > m_capacity;
         reserve(n);
-        std::memset(static_cast<void*>(m_data), 0, n * sizeof(T));
+        // Page blocks come zeroed from the system; writing zeros would only touch them twice.
+        if (!fresh || n * sizeof(T) < kPageBlockMinimum)
+            std::memset(static_cast<void*>(m_data), 0, n * sizeof(T));
         m_size = n;
     }
     // Gives the memory back.
