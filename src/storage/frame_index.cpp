@@ -1,5 +1,6 @@
 #include "frame_index.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 #include <utility>
@@ -163,10 +164,27 @@ std::size_t countOf(const FrameIndex::Node* node) {
     return sum;
 }
 
+// Frames move within a leaf as bytes: a Key and a Value each hold at most a pointer to a
+// reference-counted block, which does not depend on where that pointer lies, and the slots
+// past a leaf's count hold empty frames that own nothing. Moving them one by one (each move
+// emptying its source) was most of the cost of an insert.
 void insertFrame(FrameIndex::Leaf* leaf, int slot, Frame&& frame) {
-    for (int i = leaf->count; i > slot; --i) leaf->frames[i] = std::move(leaf->frames[i - 1]);
-    leaf->frames[slot] = std::move(frame);
+    Frame* frames = leaf->frames;
+    // The empty frame at `count` is overwritten; the one at `slot` becomes a stale copy of
+    // its right neighbour, constructed over without being destroyed.
+    std::memmove(static_cast<void*>(frames + slot + 1), static_cast<const void*>(frames + slot),
+                 static_cast<std::size_t>(leaf->count - slot) * sizeof(Frame));
+    new (frames + slot) Frame(std::move(frame));
     ++leaf->count;
+}
+
+// Removes the frame at `slot`, which owns nothing any more (it was moved out).
+void closeGap(FrameIndex::Leaf* leaf, int slot) {
+    Frame* frames = leaf->frames;
+    std::memmove(static_cast<void*>(frames + slot), static_cast<const void*>(frames + slot + 1),
+                 static_cast<std::size_t>(leaf->count - slot - 1) * sizeof(Frame));
+    --leaf->count;
+    new (frames + leaf->count) Frame();  // over a stale copy of its left neighbour
 }
 
 void insertChild(FrameIndex::Inner* inner, int slot, FrameIndex::Node* child, Key&& key,
@@ -322,9 +340,7 @@ std::optional<Frame> FrameIndex::remove(const Key& key) {
     detachIterators();
 
     std::optional<Frame> old(std::move(leaf->frames[slot]));
-    for (int i = slot; i + 1 < leaf->count; ++i) leaf->frames[i] = std::move(leaf->frames[i + 1]);
-    --leaf->count;
-    leaf->frames[leaf->count] = Frame{};
+    closeGap(leaf, slot);
     --m_count;
 
     for (int d = depth - 1; d >= 0; --d) {
