@@ -511,7 +511,7 @@ void FrameIndex::Staging::push(Frame&& frame) {
     (*this)[m_size++] = std::move(frame);
 }
 
-void FrameIndex::adopt(Staging& staging, std::vector<std::uint32_t> order) {
+void FrameIndex::adopt(Staging& staging, PageArray<std::uint32_t>& order) {
     clear();
     const std::size_t n = order.size();
     const std::size_t total = staging.size();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "page_array.h"
 
 namespace varn {
 
@@ -100,7 +101,7 @@ public:
     void assignSorted(std::size_t count, const std::function<Frame()>& next);
     // Replaces the whole content by the staged frames at `order` (distinct positions, in
     // strictly increasing key order), moved in place; the other staged frames are dropped.
-    void adopt(Staging& staging, std::vector<std::uint32_t> order);
+    void adopt(Staging& staging, PageArray<std::uint32_t>& order);
 
     // Walks the frames in key order. An iterator stays valid when entries are inserted or
     // removed meanwhile, the one it stands on included: it then goes on with the first key

@@ -439,7 +439,9 @@ void Keystore::Replay::finish(Keystore& keystore) {
         std::uint32_t slot;
         std::uint32_t isText;
     };
-    std::vector<Record> records;
+    // In page blocks, as every large table of the replay: 4 KiB pages first touched one by
+    // one are slow to come by here.
+    PageArray<Record> records;
     records.reserve(s.live);
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
@@ -464,11 +466,11 @@ void Keystore::Replay::finish(Keystore& keystore) {
         return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
     });
 
-    std::vector<std::uint32_t> order;
+    PageArray<std::uint32_t> order;
     order.reserve(s.staged.size());
     for (const Record& r : records) order.push_back(r.slot);
-    std::vector<Record>().swap(records);
-    keystore.m_entries.adopt(s.staged, std::move(order));
+    records.reset();
+    keystore.m_entries.adopt(s.staged, order);
     keystore.m_deletedEntries = s.dead;
     keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
     m_state = std::make_unique<State>();
