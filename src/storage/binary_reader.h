@@ -39,6 +39,11 @@ public:
         m_pos += 8;
         return v;
     }
+    // Passes over n bytes.
+    void skip(std::size_t n) {
+        need(n);
+        m_pos += n;
+    }
     // A binary64 truncated toward zero.
     std::int64_t readInt();
     bool readBool() { return readByte() != 0; }

@@ -17,12 +17,19 @@ constexpr std::size_t kMaxGroupBytes = std::size_t(1) << 20;
 constexpr std::size_t kMaxKeptBufferBytes = std::size_t(4) << 20;
 
 constexpr const char* kBoxClosed = "Box has already been closed.";
+// Storage kept for later writes: frame lists of single changes, and the vector of a run.
+constexpr std::size_t kSpareFrameLists = 1024;
+constexpr std::size_t kMaxSpareWrites = 16384;
 }  // namespace
 
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
     if (deletedEntries <= 60) return false;
     if (entries == 0) return true;  // any positive count over zero entries
-    return static_cast<double>(deletedEntries) / static_cast<double>(entries) > 0.15;
+    // A compaction rewrites every live frame and flushes the new file and the directory.
+    // Small boxes compact early; a large box lets its dead frames reach half its entries,
+    // which writes a third as much and keeps the file within 1.5 times its live frames.
+    const double allowed = entries > kLargeBoxEntries ? 0.5 : 0.15;
+    return static_cast<double>(deletedEntries) / static_cast<double>(entries) > allowed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -33,6 +40,17 @@ struct BoxBase::Op {
     std::vector<Frame> frames;   // Write
     Promise<void> promise;       // Write
     std::function<void()> task;  // Task: compaction or closing
+};
+
+// One queued change on its way to the file.
+struct BoxBase::Write {
+    Write(std::vector<Frame> f, Promise<void> p) : frames(std::move(f)), promise(std::move(p)) {}
+    std::vector<Frame> frames;
+    Promise<void> promise;
+    std::size_t begin = 0;  // its bytes [begin, end) in the group buffer
+    std::size_t end = 0;
+    std::int64_t fileOffset = -1;  // where its first frame landed
+    std::exception_ptr error;
 };
 
 BoxBase::BoxBase(BoxHost& host, std::string name, ValueType type, CompactionStrategy strategy,
@@ -90,9 +108,16 @@ std::vector<std::pair<Key, Value>> BoxBase::toMap() const {
     return out;
 }
 
+std::vector<Frame> BoxBase::takeFrameList() {
+    if (m_spareFrameLists.empty()) return {};
+    std::vector<Frame> frames = std::move(m_spareFrameLists.back());
+    m_spareFrameLists.pop_back();
+    return frames;
+}
+
 Future<void> BoxBase::put(const Key& key, Value value) {
     checkOpen();
-    std::vector<Frame> frames;
+    std::vector<Frame> frames = takeFrameList();
     frames.push_back(Frame::put(key, std::move(value)));
     return writeFrames(std::move(frames));
 }
@@ -117,7 +142,7 @@ Future<void> BoxBase::putAt(std::size_t position, Value value) {
 Future<void> BoxBase::deleteKey(const Key& key) {
     checkOpen();
     if (!m_keystore.containsKey(key)) return Future<void>::ready();
-    std::vector<Frame> frames;
+    std::vector<Frame> frames = takeFrameList();
     frames.push_back(Frame::deletion(key));
     return writeFrames(std::move(frames));
 }
@@ -190,25 +215,26 @@ std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t si
     }
 }
 
-// One queued change on its way to the file.
-struct BoxBase::Write {
-    Write(std::vector<Frame> f, Promise<void> p) : frames(std::move(f)), promise(std::move(p)) {}
-    std::vector<Frame> frames;
-    Promise<void> promise;
-    std::size_t begin = 0;  // its bytes [begin, end) in the group buffer
-    std::size_t end = 0;
-    std::int64_t fileOffset = -1;  // where its first frame landed
-    std::exception_ptr error;
-};
-
 void BoxBase::runWrites() {
     std::vector<Write> writes = encode();
     append(writes);
     confirm(writes);
+    // Their frame lists serve later puts, the vector the next run.
+    for (Write& w : writes) {
+        if (m_spareFrameLists.size() < kSpareFrameLists && w.frames.capacity() <= 4) {
+            w.frames.clear();
+            m_spareFrameLists.push_back(std::move(w.frames));
+        }
+    }
+    writes.clear();
+    if (writes.capacity() <= kMaxSpareWrites) m_spareWrites = std::move(writes);
 }
 
 std::vector<BoxBase::Write> BoxBase::encode() {
-    std::vector<Write> writes;
+    // The vector of the last run, with its capacity: a run of a thousand writes would
+    // otherwise grow and free a large block every time.
+    std::vector<Write> writes = std::move(m_spareWrites);
+    writes.clear();
     m_writer.clear();
     while (!m_queue.empty() && m_queue.front().type == Op::Type::Write &&
            m_writer.size() < kMaxGroupBytes) {
@@ -408,8 +434,11 @@ void BoxBase::shutdown() noexcept {
 void BoxBase::replay() {
     const std::uint64_t size = m_readRaf->size();
     Keystore::Replay replay(size);
-    ScanResult result = scanFrames(*m_readRaf, size, &m_host.registry(),
-                                   [&replay](Frame&& frame) { replay.add(std::move(frame)); });
+    // Texts are made in a second pass, for the live frames only, into one arena.
+    ScanResult result = scanFrames(
+        *m_readRaf, size, &m_host.registry(),
+        [&replay](Frame&& frame) { replay.add(std::move(frame)); }, true);
+    replay.loadTexts(*m_readRaf, result.goodEnd);
     replay.finish(m_keystore);
     if (result.damaged) {
         m_host.print("Recovering corrupted box.");

@@ -66,6 +66,9 @@ struct ValueType {
 
 // Answers whether a box file holds too many dead frames.
 using CompactionStrategy = std::function<bool(std::int64_t entries, std::int64_t deletedEntries)>;
+// Compacts above 60 dead frames and 15 % of the entries, or 50 % in a box of more than
+// kLargeBoxEntries entries.
+inline constexpr std::int64_t kLargeBoxEntries = 10000;
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries);
 
 // One open box. Reads come from memory; changes apply to memory at the call and reach the
@@ -197,6 +200,10 @@ private:
     bool m_drainPosted = false;
     BinaryWriter m_writer;
     Future<void> m_closing;  // set by close(); completes once the files are closed
+    // Kept from one run of writes to the next, so that a put allocates next to nothing.
+    std::vector<Write> m_spareWrites;
+    std::vector<std::vector<Frame>> m_spareFrameLists;
+    std::vector<Frame> takeFrameList();
 };
 
 // A box whose values are records of type T.

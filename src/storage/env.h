@@ -2,6 +2,7 @@
 // platform-specific code stays in one place and tests can inject faults.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,5 +107,15 @@ private:
 
 // The platform's file system.
 std::shared_ptr<Env> defaultEnv();
+
+// Memory for the large blocks that a replay fills at once (the index's leaves, the values,
+// its work tables), in whole pages from the system. Where the system allows, blocks of 2 MiB
+// and more are backed by huge pages: touching fresh memory 4 KiB at a time was most of the
+// time of a large replay. Blocks of kPageBlockMinimum bytes and more come zeroed. Throws
+// std::bad_alloc; `bytes` must be the same in both calls.
+[[nodiscard]] void* allocatePages(std::size_t bytes);
+void freePages(void* block, std::size_t bytes) noexcept;
+// Below this size the blocks come from the ordinary heap.
+inline constexpr std::size_t kPageBlockMinimum = std::size_t(2) << 20;
 
 }  // namespace varn

@@ -1,10 +1,13 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "env.h"
@@ -54,7 +57,8 @@ public:
         auto* p = static_cast<char*>(data);
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
+            const ssize_t n =
+                ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 fail("Read failed", m_path, errno);
@@ -141,9 +145,15 @@ public:
     std::unique_ptr<File> openFile(const std::string& path, OpenMode mode) override {
         int flags = O_CLOEXEC;
         switch (mode) {
-            case OpenMode::Read: flags |= O_RDONLY; break;
-            case OpenMode::Write: flags |= O_WRONLY | O_CREAT; break;
-            case OpenMode::Truncate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+            case OpenMode::Read:
+                flags |= O_RDONLY;
+                break;
+            case OpenMode::Write:
+                flags |= O_WRONLY | O_CREAT;
+                break;
+            case OpenMode::Truncate:
+                flags |= O_WRONLY | O_CREAT | O_TRUNC;
+                break;
         }
         int fd;
         do fd = ::open(path.c_str(), flags, 0666);
@@ -153,7 +163,8 @@ public:
     }
 
     void renameFile(const std::string& from, const std::string& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0) fail("Cannot rename file to '" + to + "'", from, errno);
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            fail("Cannot rename file to '" + to + "'", from, errno);
     }
 
     void deleteFile(const std::string& path) override {
@@ -186,6 +197,37 @@ public:
 std::shared_ptr<Env> defaultEnv() {
     static std::shared_ptr<Env> env = std::make_shared<PosixEnv>();
     return env;
+}
+
+void* allocatePages(std::size_t bytes) {
+    if (bytes < kPageBlockMinimum) return ::operator new(bytes);
+    // Aligned to 2 MiB, so that the kernel can back the block with huge pages.
+    const std::size_t align = kPageBlockMinimum;
+    const std::size_t length = (bytes + align - 1) & ~(align - 1);
+    void* raw =
+        ::mmap(nullptr, length + align, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + align - 1) & ~(align - 1);
+    if (aligned > start) ::munmap(raw, aligned - start);
+    const std::uintptr_t end = start + length + align;
+    if (end > aligned + length)
+        ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    void* block = reinterpret_cast<void*>(aligned);
+#ifdef MADV_HUGEPAGE
+    ::madvise(block, length, MADV_HUGEPAGE);  // a hint: without it the block still works
+#endif
+    return block;
+}
+
+void freePages(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    if (bytes < kPageBlockMinimum) {
+        ::operator delete(block);
+        return;
+    }
+    const std::size_t align = kPageBlockMinimum;
+    ::munmap(block, (bytes + align - 1) & ~(align - 1));
 }
 
 }  // namespace varn

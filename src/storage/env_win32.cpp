@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "env.h"
@@ -305,6 +306,21 @@ public:
 std::shared_ptr<Env> defaultEnv() {
     static std::shared_ptr<Env> env = std::make_shared<WinEnv>();
     return env;
+}
+
+void* allocatePages(std::size_t bytes) {
+    if (bytes < kPageBlockMinimum) return ::operator new(bytes);
+    void* block = ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void freePages(void* block, std::size_t bytes) noexcept {
+    if (!block) return;
+    if (bytes < kPageBlockMinimum)
+        ::operator delete(block);
+    else
+        ::VirtualFree(block, 0, MEM_RELEASE);
 }
 
 }  // namespace varn

@@ -14,51 +14,42 @@ namespace varn {
 
 using namespace format;
 
-namespace {
+FileWindow::FileWindow(File& file, std::uint64_t fileSize)
+    : m_file(file),
+      m_fileSize(fileSize),
+      m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kReplayChunkSize))) {}
 
-// A forward-only window over the file, so that replay memory stays bounded by the largest
-// frame rather than the file.
-class Window {
-public:
-    Window(File& file, std::uint64_t fileSize)
-        : m_file(file),
-          m_fileSize(fileSize),
-          m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kReplayChunkSize))) {}
-
-    // Bytes [offset, offset + n) in memory; the caller has checked they lie in the file.
-    const std::uint8_t* ensure(std::uint64_t offset, std::size_t n) {
-        if (offset >= m_start && offset + n <= m_start + m_length)
-            return m_buffer.data() + (offset - m_start);
-        std::size_t keep = 0;
-        if (offset >= m_start && offset < m_start + m_length) {
-            keep = static_cast<std::size_t>(m_start + m_length - offset);
-            std::memmove(m_buffer.data(), m_buffer.data() + (offset - m_start), keep);
-        }
-        if (m_buffer.size() < n) m_buffer.resize(n);
-        m_start = offset;
-        const std::uint64_t want =
-            std::min<std::uint64_t>(m_buffer.size() - keep, m_fileSize - (offset + keep));
-        const std::size_t got =
-            m_file.readAt(offset + keep, m_buffer.data() + keep, static_cast<std::size_t>(want));
-        m_length = keep + got;
-        if (m_length < n) throw IoError("Read failed: the box file shrank while it was read", 0);
-        return m_buffer.data();
+const std::uint8_t* FileWindow::ensure(std::uint64_t offset, std::size_t n) {
+    if (offset >= m_start && offset + n <= m_start + m_length)
+        return m_buffer.data() + (offset - m_start);
+    std::size_t keep = 0;
+    if (offset >= m_start && offset < m_start + m_length) {
+        keep = static_cast<std::size_t>(m_start + m_length - offset);
+        std::memmove(m_buffer.data(), m_buffer.data() + (offset - m_start), keep);
     }
+    if (m_buffer.size() < n) m_buffer.resize(n);
+    m_start = offset;
+    const std::uint64_t want =
+        std::min<std::uint64_t>(m_buffer.size() - keep, m_fileSize - (offset + keep));
+    const std::size_t got =
+        m_file.readAt(offset + keep, m_buffer.data() + keep, static_cast<std::size_t>(want));
+    m_length = keep + got;
+    if (m_length < n) throw IoError("Read failed: the box file shrank while it was read", 0);
+    return m_buffer.data();
+}
 
-private:
-    File& m_file;
-    std::uint64_t m_fileSize;
-    std::vector<std::uint8_t> m_buffer;
-    std::uint64_t m_start = 0;
-    std::size_t m_length = 0;
-};
-
-}  // namespace
+// A lazy frame's value is a placeholder: an int packing the size, the start and the tag.
+DeferredText deferredText(const Frame& frame) noexcept {
+    const auto packed = static_cast<std::uint64_t>(frame.value.asInt());
+    return {(packed & 0xFF) == kTagText ? Kind::Text : Kind::Bytes,
+            static_cast<std::size_t>((packed >> 8) & 0xFFFF),
+            static_cast<std::size_t>(packed >> 24)};
+}
 
 ScanResult scanFrames(File& file, std::uint64_t fileSize, const TypeRegistry* registry,
-                      const std::function<void(Frame&&)>& apply) {
+                      const std::function<void(Frame&&)>& apply, bool deferTexts) {
     ScanResult result;
-    Window window(file, fileSize);
+    FileWindow window(file, fileSize);
     std::uint64_t offset = 0;
     auto bad = [&](const char* reason) {
         result.damaged = true;
@@ -79,10 +70,24 @@ ScanResult scanFrames(File& file, std::uint64_t fileSize, const TypeRegistry* re
         BinaryReader reader(p + kLengthSize, length - kLengthSize - kCrcSize, registry);
         Frame frame;
         frame.key = reader.readKey();
-        if (reader.remaining() > 0)
-            frame.value = reader.readValue();
-        else
+        if (reader.remaining() == 0) {
             frame.deleted = true;
+        } else if (const std::uint8_t tag = p[kLengthSize + reader.position()];
+                   deferTexts && (tag == kTagText || tag == kTagBytes)) {
+            // The same checks as reading the value, without making it.
+            reader.readByte();
+            const std::uint32_t n = reader.readUint32();
+            const std::size_t start = kLengthSize + reader.position();
+            if (tag == kTagText)
+                reader.readTextBytes(n);
+            else
+                reader.skip(n);
+            frame.lazy = true;
+            frame.value =
+                Value(static_cast<std::int64_t>(std::uint64_t{n} << 24 | start << 8 | tag));
+        } else {
+            frame.value = reader.readValue();
+        }
         frame.length = length;
         frame.offset = static_cast<std::int64_t>(offset);
         apply(std::move(frame));

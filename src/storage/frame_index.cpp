@@ -1,9 +1,12 @@
 #include "frame_index.h"
 
+#include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "env.h"
 #include "errors.h"
 
 namespace varn {
@@ -13,6 +16,8 @@ namespace varn {
 namespace {
 constexpr int kLeafMinimum = FrameIndex::kLeafCapacity / 4;
 constexpr int kInnerMinimum = FrameIndex::kInnerCapacity / 4;
+// How many entries ahead an iterator asks for the values it is coming to.
+constexpr int kPrefetchAhead = 8;
 }  // namespace
 
 namespace {
@@ -58,10 +63,34 @@ int FrameIndex::height() const noexcept {
     return h;
 }
 
+namespace {
+constexpr std::size_t kSlabHeader = 64;
+}  // namespace
+
+FrameIndex::Leaf* FrameIndex::Slab::leaf(std::size_t i) noexcept {
+    return reinterpret_cast<Leaf*>(reinterpret_cast<unsigned char*>(this) + kSlabHeader) + i;
+}
+
+void FrameIndex::releaseSlab(Slab* slab) noexcept {
+    if (--slab->refs > 0) return;
+    const std::size_t bytes = slab->bytes;
+    slab->~Slab();
+    freePages(slab, bytes);
+}
+
+void FrameIndex::freeLeaf(Leaf* leaf) noexcept {
+    if (Slab* slab = leaf->slab) {
+        leaf->~Leaf();
+        releaseSlab(slab);
+    } else {
+        delete leaf;
+    }
+}
+
 void FrameIndex::destroy(Node* node) noexcept {
     if (!node) return;
     if (node->leaf) {
-        delete static_cast<Leaf*>(node);
+        freeLeaf(static_cast<Leaf*>(node));
         return;
     }
     auto* inner = static_cast<Inner*>(node);
@@ -71,6 +100,7 @@ void FrameIndex::destroy(Node* node) noexcept {
 
 void FrameIndex::clear() noexcept {
     detachIterators();
+    m_hint = nullptr;
     destroy(m_root);
     m_root = nullptr;
     m_first = m_last = nullptr;
@@ -99,6 +129,17 @@ Frame* FrameIndex::get(const Key& key) const noexcept {
     return found ? &leaf->frames[slot] : nullptr;
 }
 
+Frame* FrameIndex::getNearLastInsert(const Key& key) const noexcept {
+    // A key between the first and the last of a leaf in the tree can only be in that leaf.
+    if (const Leaf* h = m_hint; h && h->count > 0 && Key::compareKeys(h->frames[0].key, key) <= 0 &&
+                                Key::compareKeys(key, h->frames[h->count - 1].key) <= 0) {
+        bool found;
+        const int slot = leafLowerBound(h, key, found);
+        return found ? const_cast<Frame*>(&h->frames[slot]) : nullptr;
+    }
+    return get(key);
+}
+
 Frame& FrameIndex::at(std::size_t position) const {
     if (position >= m_count)
         throw RangeError("RangeError (index): Index out of range: index should be less than " +
@@ -123,10 +164,27 @@ std::size_t countOf(const FrameIndex::Node* node) {
     return sum;
 }
 
+// Frames move within a leaf as bytes: a Key and a Value each hold at most a pointer to a
+// reference-counted block, which does not depend on where that pointer lies, and the slots
+// past a leaf's count hold empty frames that own nothing. Moving them one by one (each move
+// emptying its source) was most of the cost of an insert.
 void insertFrame(FrameIndex::Leaf* leaf, int slot, Frame&& frame) {
-    for (int i = leaf->count; i > slot; --i) leaf->frames[i] = std::move(leaf->frames[i - 1]);
-    leaf->frames[slot] = std::move(frame);
+    Frame* frames = leaf->frames;
+    // The empty frame at `count` is overwritten; the one at `slot` becomes a stale copy of
+    // its right neighbour, constructed over without being destroyed.
+    std::memmove(static_cast<void*>(frames + slot + 1), static_cast<const void*>(frames + slot),
+                 static_cast<std::size_t>(leaf->count - slot) * sizeof(Frame));
+    new (frames + slot) Frame(std::move(frame));
     ++leaf->count;
+}
+
+// Removes the frame at `slot`, which owns nothing any more (it was moved out).
+void closeGap(FrameIndex::Leaf* leaf, int slot) {
+    Frame* frames = leaf->frames;
+    std::memmove(static_cast<void*>(frames + slot), static_cast<const void*>(frames + slot + 1),
+                 static_cast<std::size_t>(leaf->count - slot - 1) * sizeof(Frame));
+    --leaf->count;
+    new (frames + leaf->count) Frame();  // over a stale copy of its left neighbour
 }
 
 void insertChild(FrameIndex::Inner* inner, int slot, FrameIndex::Node* child, Key&& key,
@@ -159,11 +217,27 @@ std::optional<Frame> FrameIndex::insert(Frame frame) {
         m_first = m_last = new Leaf();
         m_root = m_first;
     }
+    // A key past the last one with room in the last leaf (a sequential fill): appended there,
+    // the counts along the right edge raised, no search.
+    if (m_last->count > 0 && m_last->count < kLeafCapacity &&
+        Key::compareKeys(m_last->frames[m_last->count - 1].key, frame.key) < 0) {
+        detachIterators();
+        m_last->frames[m_last->count++] = std::move(frame);
+        ++m_count;
+        for (Node* n = m_root; !n->leaf;) {
+            auto* inner = static_cast<Inner*>(n);
+            ++inner->counts[inner->count - 1];
+            n = inner->children[inner->count - 1];
+        }
+        m_hint = m_last;
+        return std::nullopt;
+    }
     Step path[kMaxDepth];
     int depth;
     Leaf* leaf = descend(frame.key, path, depth);
     bool found;
     int slot = leafLowerBound(leaf, frame.key, found);
+    m_hint = leaf;
     if (found) {
         std::optional<Frame> old(std::move(leaf->frames[slot]));
         leaf->frames[slot] = std::move(frame);
@@ -266,9 +340,7 @@ std::optional<Frame> FrameIndex::remove(const Key& key) {
     detachIterators();
 
     std::optional<Frame> old(std::move(leaf->frames[slot]));
-    for (int i = slot; i + 1 < leaf->count; ++i) leaf->frames[i] = std::move(leaf->frames[i + 1]);
-    --leaf->count;
-    leaf->frames[leaf->count] = Frame{};
+    closeGap(leaf, slot);
     --m_count;
 
     for (int d = depth - 1; d >= 0; --d) {
@@ -307,7 +379,8 @@ void FrameIndex::rebalance(Inner* parent, int slot) {
             else
                 m_last = a;
             b->count = 0;
-            delete b;
+            if (m_hint == b) m_hint = nullptr;
+            freeLeaf(b);
         } else {
             auto* a = static_cast<Inner*>(left);
             auto* b = static_cast<Inner*>(right);
@@ -406,15 +479,39 @@ void FrameIndex::assignSorted(std::size_t count, const std::function<Frame()>& n
 }
 
 FrameIndex::Staging::~Staging() {
-    for (Leaf* leaf : m_leaves) delete leaf;
+    for (Leaf* leaf : m_leaves) freeLeaf(leaf);
+    if (m_slab) releaseSlab(m_slab);
+}
+
+void FrameIndex::Staging::reserve(std::size_t frames) {
+    const std::size_t leaves = (frames + kLeafCapacity - 1) / kLeafCapacity;
+    m_leaves.reserve(leaves);
+    const std::size_t have = m_slab ? m_slab->capacity - m_slab->made : 0;
+    if (leaves <= m_leaves.size() + have) return;
+    const std::size_t more = leaves - m_leaves.size() - have;
+    const std::size_t bytes = kSlabHeader + more * sizeof(Leaf);
+    if (bytes < kPageBlockMinimum) return;  // leaves by themselves then
+    auto* slab = new (allocatePages(bytes)) Slab{bytes, more};
+    if (m_slab) releaseSlab(m_slab);
+    m_slab = slab;
 }
 
 void FrameIndex::Staging::push(Frame&& frame) {
-    if (m_size == m_leaves.size() * kLeafCapacity) m_leaves.push_back(new Leaf());
+    if (m_size == m_leaves.size() * kLeafCapacity) {
+        Leaf* leaf;
+        if (m_slab && m_slab->made < m_slab->capacity) {
+            leaf = new (m_slab->leaf(m_slab->made++)) Leaf();
+            leaf->slab = m_slab;
+            ++m_slab->refs;
+        } else {
+            leaf = new Leaf();
+        }
+        m_leaves.push_back(leaf);
+    }
     (*this)[m_size++] = std::move(frame);
 }
 
-void FrameIndex::adopt(Staging& staging, std::vector<std::uint32_t> order) {
+void FrameIndex::adopt(Staging& staging, PageArray<std::uint32_t>& order) {
     clear();
     const std::size_t n = order.size();
     const std::size_t total = staging.size();
@@ -450,8 +547,9 @@ void FrameIndex::adopt(Staging& staging, std::vector<std::uint32_t> order) {
     std::vector<Leaf*> leaves = std::move(staging.m_leaves);
     staging.m_leaves.clear();
     staging.m_size = 0;
+    if (staging.m_slab) releaseSlab(std::exchange(staging.m_slab, nullptr));
     const std::size_t keep = (n + kLeafCapacity - 1) / kLeafCapacity;
-    for (std::size_t i = keep; i < leaves.size(); ++i) delete leaves[i];
+    for (std::size_t i = keep; i < leaves.size(); ++i) freeLeaf(leaves[i]);
     leaves.resize(keep);
     for (std::size_t i = 0; i < keep; ++i) {
         Leaf* leaf = leaves[i];
@@ -621,11 +719,17 @@ FrameIndex::Iterator& FrameIndex::Iterator::operator++() {
     if (!m_leaf) return *this;
     if (m_slot + 1 < m_leaf->count) {
         ++m_slot;
+        if (m_slot + kPrefetchAhead < m_leaf->count)
+            m_leaf->frames[m_slot + kPrefetchAhead].value.prefetch();
         return *this;
     }
     Leaf* next = m_leaf->next;
     while (next && next->count == 0) next = next->next;
     attach(next, 0);
+    // The values of the new leaf's first entries, which the step above did not reach.
+    if (next)
+        for (int i = 0; i < kPrefetchAhead && i < next->count; ++i)
+            next->frames[i].value.prefetch();
     return *this;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "page_array.h"
 
 namespace varn {
 
@@ -23,12 +24,25 @@ public:
         int count = 0;
         bool leaf;
     };
+    struct Slab;
     struct Leaf : Node {
         Leaf() : Node(true) {}
         Leaf* prev = nullptr;
         Leaf* next = nullptr;
+        Slab* slab = nullptr;  // the block it was made in, or nullptr: allocated by itself
         Frame frames[kLeafCapacity];
     };
+    // Leaves made together in one page block (env.h) by a replay; the block goes back when
+    // its last leaf is freed.
+    struct Slab {
+        std::size_t bytes;
+        std::size_t capacity;  // leaves
+        std::size_t made = 0;
+        std::size_t refs = 1;  // leaves alive, plus one while leaves are still made from it
+        [[nodiscard]] Leaf* leaf(std::size_t i) noexcept;
+    };
+    static void freeLeaf(Leaf* leaf) noexcept;
+    static void releaseSlab(Slab* slab) noexcept;
     // keys[i] (i >= 1) is not above any key under children[i] and above every key under
     // children[i - 1]; keys[0] is unused.
     struct Inner : Node {
@@ -51,11 +65,14 @@ public:
             return m_leaves[i / kLeafCapacity]->frames[i % kLeafCapacity];
         }
         void push(Frame&& frame);
+        // Room for `frames` frames, their leaves made in one block when that is large.
+        void reserve(std::size_t frames);
 
     private:
         friend class FrameIndex;
         std::vector<Leaf*> m_leaves;
         std::size_t m_size = 0;
+        Slab* m_slab = nullptr;
     };
 
     FrameIndex() = default;
@@ -69,6 +86,9 @@ public:
 
     // The live frame under `key`, or nullptr. Valid until the next insert or removal.
     [[nodiscard]] Frame* get(const Key& key) const noexcept;
+    // The same, looking first in the leaf of the last insert: a write confirms the frame it
+    // has just inserted.
+    [[nodiscard]] Frame* getNearLastInsert(const Key& key) const noexcept;
     // The frame at `position` of the key order; RangeError outside 0..size-1.
     [[nodiscard]] Frame& at(std::size_t position) const;
     // Inserts or replaces; returns the replaced frame.
@@ -81,7 +101,7 @@ public:
     void assignSorted(std::size_t count, const std::function<Frame()>& next);
     // Replaces the whole content by the staged frames at `order` (distinct positions, in
     // strictly increasing key order), moved in place; the other staged frames are dropped.
-    void adopt(Staging& staging, std::vector<std::uint32_t> order);
+    void adopt(Staging& staging, PageArray<std::uint32_t>& order);
 
     // Walks the frames in key order. An iterator stays valid when entries are inserted or
     // removed meanwhile, the one it stands on included: it then goes on with the first key
@@ -143,6 +163,7 @@ private:
     void buildAbove(std::vector<Leaf*>& leaves, std::size_t count);
 
     Node* m_root = nullptr;
+    Leaf* m_hint = nullptr;  // the leaf of the last insert; nullptr once leaves are freed
     Leaf* m_first = nullptr;
     Leaf* m_last = nullptr;
     std::size_t m_count = 0;

@@ -1,10 +1,15 @@
 #include "keystore.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <string_view>
 
+#include "errors.h"
 #include "format.h"
+#include "frame_helper.h"
+#include "little_endian.h"
+#include "page_array.h"
 
 namespace varn {
 
@@ -53,6 +58,10 @@ std::optional<Frame> Keystore::insert(Frame frame, bool notifyListeners) {
 
 bool Keystore::beginTransaction(std::span<const Frame> frames) {
     KeyTransaction tx;
+    if (!m_spareTransactions.empty()) {
+        tx = std::move(m_spareTransactions.back());
+        m_spareTransactions.pop_back();
+    }
     for (const Frame& frame : frames) {
         // Undoing restores what a key held before the change, never the change's own
         // earlier frame for it: a key the change wrote first was absent before.
@@ -61,13 +70,28 @@ bool Keystore::beginTransaction(std::span<const Frame> frames) {
         std::optional<Frame> old = insert(frame, true);
         if (old && !touched) tx.preImages.emplace_back(frame.key, std::move(*old));
     }
-    if (tx.keys.empty() && tx.preImages.empty()) return false;
+    if (tx.keys.empty() && tx.preImages.empty()) {
+        recycle(std::move(tx));
+        return false;
+    }
     m_pending.push_back(std::move(tx));
     return true;
 }
 
+void Keystore::recycle(KeyTransaction&& tx) {
+    constexpr std::size_t kSpare = 1024;
+    if (m_spareTransactions.size() >= kSpare || tx.keys.capacity() > 4 ||
+        tx.preImages.capacity() > 4)
+        return;
+    tx.keys.clear();
+    tx.preImages.clear();
+    m_spareTransactions.push_back(std::move(tx));
+}
+
 void Keystore::commitTransaction() {
-    if (!m_pending.empty()) m_pending.pop_front();
+    if (m_pending.empty()) return;
+    recycle(std::move(m_pending.front()));
+    m_pending.pop_front();
 }
 
 KeyTransaction* Keystore::firstLaterTouching(const Key& key) {
@@ -116,7 +140,8 @@ void Keystore::confirmOldest(std::span<const Frame> frames, std::int64_t fileOff
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         if (!f.deleted) {
-            if (Frame* live = m_entries.get(f.key); live && live->offset == f.offset) {
+            if (Frame* live = m_entries.getNearLastInsert(f.key);
+                live && live->offset == f.offset) {
                 live->offset = offset;
                 live->length = f.length;
             } else {
@@ -198,13 +223,37 @@ constexpr unsigned char utf16OrderByte(unsigned char b) noexcept {
     return static_cast<unsigned char>(b + 5);                 // EE, EF -> F3, F4
 }
 
+inline void prefetchMemory(const void* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+constexpr std::size_t kLoadAhead = 16;
+
 }  // namespace
 
 struct Keystore::Replay::State {
     // Every key seen, with its latest frame (a deletion frame when it was removed last).
     FrameIndex::Staging staged;
     // Open addressing over the slots: 0 is empty, else hash tag << 32 | (slot + 1).
-    std::vector<std::uint64_t> table;
+    PageArray<std::uint64_t> table;
+    // The slot of every frame added, in file order (kNoSlot: a deletion of an absent key).
+    PageArray<std::uint32_t> frameSlots;
+    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+    // Frames added and not applied yet, oldest at `first` (see add).
+    static constexpr std::size_t kAhead = 16;
+    struct Waiting {
+        Frame frame;
+        std::uint32_t tag = 0;
+    };
+    std::array<Waiting, kAhead> ring;
+    std::size_t first = 0;
+    std::size_t waiting = 0;
+    void apply(Frame&& frame, std::uint32_t tag);
+    void flush();
     std::size_t live = 0;
     std::int64_t dead = 0;
     std::uint64_t fileBytes = 0;
@@ -216,7 +265,8 @@ struct Keystore::Replay::State {
     void grow(std::size_t atLeast = 0) {
         std::size_t size = table.empty() ? 1024 : table.size() * 2;
         while (size < atLeast) size *= 2;
-        std::vector<std::uint64_t> bigger(size, 0);
+        PageArray<std::uint64_t> bigger;
+        bigger.assignZeroed(size);
         const std::size_t mask = bigger.size() - 1;
         for (std::uint64_t e : table) {
             if (!e) continue;
@@ -235,26 +285,66 @@ Keystore::Replay::~Replay() = default;
 
 void Keystore::Replay::add(Frame&& frame) {
     State& s = *m_state;
+    // Frames wait kAhead steps before they are applied, in file order: meanwhile the table
+    // entry each one will probe is loaded, then the frame that entry points at, so that the
+    // lookups of many frames wait on memory side by side instead of one after the other.
+    const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
+    if (!s.table.empty()) prefetchMemory(&s.table[tag & (s.table.size() - 1)]);
+    if (s.waiting == State::kAhead) {
+        State::Waiting& oldest = s.ring[s.first];
+        s.apply(std::move(oldest.frame), oldest.tag);
+        oldest.frame = Frame{};
+        s.first = (s.first + 1) % State::kAhead;
+        --s.waiting;
+    }
+    s.ring[(s.first + s.waiting) % State::kAhead] = {std::move(frame), tag};
+    ++s.waiting;
+    if (s.waiting > State::kAhead / 2 && !s.table.empty()) {
+        const State::Waiting& w =
+            s.ring[(s.first + s.waiting - 1 - State::kAhead / 2) % State::kAhead];
+        const std::uint64_t e = s.table[w.tag & (s.table.size() - 1)];
+        if (e && static_cast<std::uint32_t>(e >> 32) == w.tag) {
+            const auto at = static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1;
+            if (at < s.staged.size()) prefetchMemory(&s.slot(at));
+        }
+    }
+}
+
+void Keystore::Replay::State::flush() {
+    while (waiting > 0) {
+        apply(std::move(ring[first].frame), ring[first].tag);
+        ring[first].frame = Frame{};
+        first = (first + 1) % kAhead;
+        --waiting;
+    }
+}
+
+void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
+    State& s = *this;
     if (!frame.deleted && frame.key.isInt() && frame.key.asInt() > s.counter &&
         frame.key.asInt() <= format::kMaxIntKey)
         s.counter = frame.key.asInt();
     // Once the first frames show their size, the table is sized for the whole file at once:
     // growing it step by step copies it and leaves freed blocks behind.
     s.bytesSeen += frame.length;
-    if (s.staged.size() == 512 && s.fileBytes > s.bytesSeen) {
+    if (s.frameSlots.size() == 512 && s.fileBytes > s.bytesSeen) {
         const double frames =
             static_cast<double>(s.fileBytes) * 512.0 / static_cast<double>(s.bytesSeen);
+        const auto expected = static_cast<std::size_t>(frames * 1.02) + 16;
         s.grow(static_cast<std::size_t>(frames / 0.7));
+        s.frameSlots.reserve(expected);
+        s.staged.reserve(expected);
     }
     // At most 70 % full: tags make most probes end without touching a frame.
     if (10 * (s.staged.size() + 1) > 7 * s.table.size()) s.grow();
-    const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
     const std::size_t mask = s.table.size() - 1;
     std::size_t pos = tag & mask;
     while (const std::uint64_t e = s.table[pos]) {
         if (static_cast<std::uint32_t>(e >> 32) == tag) {
-            Frame& existing = s.slot(static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1);
+            const auto at = static_cast<std::uint32_t>(e & 0xFFFFFFFFu) - 1;
+            Frame& existing = s.slot(at);
             if (existing.key == frame.key) {
+                s.frameSlots.push_back(at);
                 // Replacing or removing a live entry leaves one dead frame in the file.
                 if (!existing.deleted) {
                     ++s.dead;
@@ -268,15 +358,61 @@ void Keystore::Replay::add(Frame&& frame) {
         }
         pos = (pos + 1) & mask;
     }
-    if (frame.deleted) return;  // removing an absent key changes nothing
+    if (frame.deleted) {  // removing an absent key changes nothing
+        s.frameSlots.push_back(State::kNoSlot);
+        return;
+    }
+    s.frameSlots.push_back(static_cast<std::uint32_t>(s.staged.size()));
     s.table[pos] = std::uint64_t{tag} << 32 | (s.staged.size() + 1);
     s.staged.push(std::move(frame));
     ++s.live;
 }
 
+void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
+    State& s = *m_state;
+    s.flush();
+    s.table.reset();
+    // The arena is sized exactly, from the sizes the scan found.
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.lazy) bytes += ValueArena::footprint(deferredText(f).size);
+    }
+    if (bytes == 0) return;
+    ValueArena arena(bytes);
+    // The file again, front to back: the value of each frame that is still the live one.
+    FileWindow window(file, end);
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < s.frameSlots.size(); ++i) {
+        if (offset + format::kLengthSize > end)
+            throw IoError("Read failed: the box file changed while it was read", 0);
+        const std::uint32_t length = le::load32(window.ensure(offset, format::kLengthSize));
+        if (length < format::kMinFrameLength || length > end - offset)
+            throw IoError("Read failed: the box file changed while it was read", 0);
+        // The frame this pass will come to a few steps on, wherever it lies in memory.
+        if (i + kLoadAhead < s.frameSlots.size() && s.frameSlots[i + kLoadAhead] != State::kNoSlot)
+            prefetchMemory(&s.slot(s.frameSlots[i + kLoadAhead]));
+        const std::uint32_t slot = s.frameSlots[i];
+        if (slot != State::kNoSlot) {
+            Frame& f = s.slot(slot);
+            if (f.lazy && f.offset == static_cast<std::int64_t>(offset)) {
+                const DeferredText text = deferredText(f);
+                if (text.start + text.size > length)
+                    throw IoError("Read failed: the box file changed while it was read", 0);
+                const std::uint8_t* p = window.ensure(offset, length);
+                f.value = arena.make(text.kind, p + text.start, text.size);
+                f.lazy = false;
+            }
+        }
+        offset += length;
+    }
+}
+
 void Keystore::Replay::finish(Keystore& keystore) {
     State& s = *m_state;
-    std::vector<std::uint64_t>().swap(s.table);
+    s.flush();
+    s.table.reset();
+    s.frameSlots.reset();
 
     // Sort the live keys by an eight-byte prefix taken after what all texts share (at once
     // in memory, no key to follow), and compare whole keys only where prefixes tie.
@@ -303,7 +439,9 @@ void Keystore::Replay::finish(Keystore& keystore) {
         std::uint32_t slot;
         std::uint32_t isText;
     };
-    std::vector<Record> records;
+    // In page blocks, as every large table of the replay: 4 KiB pages first touched one by
+    // one are slow to come by here.
+    PageArray<Record> records;
     records.reserve(s.live);
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
@@ -328,11 +466,11 @@ void Keystore::Replay::finish(Keystore& keystore) {
         return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
     });
 
-    std::vector<std::uint32_t> order;
+    PageArray<std::uint32_t> order;
     order.reserve(s.staged.size());
     for (const Record& r : records) order.push_back(r.slot);
-    std::vector<Record>().swap(records);
-    keystore.m_entries.adopt(s.staged, std::move(order));
+    records.reset();
+    keystore.m_entries.adopt(s.staged, order);
     keystore.m_deletedEntries = s.dead;
     keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
     m_state = std::make_unique<State>();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "env.h"
 #include "frame.h"
 #include "frame_index.h"
 
@@ -101,6 +102,9 @@ public:
         Replay(const Replay&) = delete;
         Replay& operator=(const Replay&) = delete;
         void add(Frame&& frame);
+        // Makes the values of the lazy frames that are still live (scanFrames with
+        // deferTexts), reading them from `file` up to `end` into one arena.
+        void loadTexts(File& file, std::uint64_t end);
         // Replaces the keystore's entries by the result; the counters follow the frames.
         void finish(Keystore& keystore);
 
@@ -120,10 +124,13 @@ private:
         if (m_listener && !m_closed) m_listener(BoxEvent{key, value, deleted});
     }
     KeyTransaction* firstLaterTouching(const Key& key);
+    void recycle(KeyTransaction&& tx);
 
     Listener m_listener;
     FrameIndex m_entries;
     std::deque<KeyTransaction> m_pending;
+    // Committed transactions, emptied, whose vectors the next changes reuse.
+    std::vector<KeyTransaction> m_spareTransactions;
     std::int64_t m_deletedEntries = 0;
     std::int64_t m_autoIncrement = -1;
     bool m_closed = false;

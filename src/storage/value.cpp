@@ -1,8 +1,10 @@
 #include "value.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "env.h"
 #include "errors.h"
 
 namespace varn {
@@ -39,11 +41,43 @@ static TextHeap* makeText(Kind kind, const void* data, std::size_t size) {
     return heap;
 }
 
+// A block of a ValueArena: this header, then the values, each as the distance from the
+// block's start (u32) followed by its TextHeap and bytes.
+struct ArenaBlock {
+    // Values alive in the block; the arena filling it adds kFilling until it moves on.
+    std::atomic<std::int64_t> refs{kFilling};
+    std::size_t bytes;
+    static constexpr std::int64_t kFilling = std::int64_t{1} << 62;
+    explicit ArenaBlock(std::size_t n) : bytes(n) {}
+};
+constexpr std::size_t kArenaHeader = 16;
+static_assert(sizeof(ArenaBlock) <= kArenaHeader);
+// Blocks stay below 4 GiB, so that the distance of a value from its block fits a u32.
+constexpr std::size_t kMaxArenaBlock = std::size_t(1) << 30;
+
+static void freeArenaBlock(ArenaBlock* block) noexcept {
+    const std::size_t bytes = block->bytes;
+    block->~ArenaBlock();
+    freePages(block, bytes);
+}
+
+static void releaseArenaText(TextHeap* t) noexcept {
+    std::uint32_t distance;
+    std::memcpy(&distance, reinterpret_cast<unsigned char*>(t) - 4, 4);
+    auto* block = reinterpret_cast<ArenaBlock*>(reinterpret_cast<unsigned char*>(t) - 4 - distance);
+    t->~TextHeap();
+    if (block->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) freeArenaBlock(block);
+}
+
 static void destroy(Heap* heap) noexcept {
     switch (heap->kind) {
         case Kind::Text:
         case Kind::Bytes: {
             auto* t = static_cast<TextHeap*>(heap);
+            if (t->inArena) {
+                releaseArenaText(t);
+                return;
+            }
             t->~TextHeap();
             ::operator delete(t);
             return;
@@ -140,6 +174,50 @@ Value Value::boolList(std::vector<bool> list) {
 }
 Value Value::textList(std::vector<std::string> list) {
     return Value(new TextListHeap(Kind::TextList, std::move(list)));
+}
+
+// ---- ValueArena
+
+ValueArena::ValueArena(std::size_t bytes) : m_wanted(bytes) {}
+
+ValueArena::~ValueArena() {
+    releaseBlock();
+}
+
+void ValueArena::releaseBlock() noexcept {
+    if (!m_block) return;
+    auto* block = reinterpret_cast<ArenaBlock*>(m_block);
+    const std::int64_t change = m_placed - ArenaBlock::kFilling;
+    if (block->refs.fetch_add(change, std::memory_order_acq_rel) + change == 0)
+        freeArenaBlock(block);
+    m_block = nullptr;
+    m_used = m_capacity = 0;
+    m_placed = 0;
+}
+
+void ValueArena::newBlock(std::size_t atLeast) {
+    releaseBlock();
+    const std::size_t bytes = kArenaHeader + std::min(kMaxArenaBlock, std::max(atLeast, m_wanted));
+    m_block = static_cast<unsigned char*>(allocatePages(bytes));
+    new (m_block) ArenaBlock(bytes);
+    m_used = kArenaHeader;
+    m_capacity = bytes;
+}
+
+Value ValueArena::make(Kind kind, const void* data, std::size_t size) {
+    const std::size_t need = footprint(size);
+    if (need > kMaxArenaBlock) return Value(makeText(kind, data, size));
+    if (m_capacity - m_used < need) newBlock(need);
+    unsigned char* at = m_block + m_used;
+    const auto distance = static_cast<std::uint32_t>(m_used);
+    std::memcpy(at, &distance, 4);
+    auto* heap = new (at + 4) TextHeap(kind, static_cast<std::uint32_t>(size));
+    heap->inArena = true;
+    if (size) std::memcpy(heap->data(), data, size);
+    m_used += need;
+    m_wanted = m_wanted > need ? m_wanted - need : 0;
+    ++m_placed;
+    return Value(static_cast<Heap*>(heap));
 }
 
 void Value::destroyHeap(detail::Heap* heap) noexcept {

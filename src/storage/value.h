@@ -56,6 +56,7 @@ namespace detail {
 struct Heap {
     mutable std::atomic<std::uint32_t> refs{1};
     Kind kind;
+    bool inArena = false;  // a text placed in a ValueArena block, not allocated by itself
     explicit Heap(Kind k) : kind(k) {}
     // Not virtual: destroy() picks the concrete type by kind, and a vtable pointer would add
     // 8 bytes to every text in memory (a 100-byte text would take 144 bytes of heap, not 128).
@@ -148,14 +149,25 @@ public:
         return std::dynamic_pointer_cast<const T>(asRecord());
     }
 
+    // Asks the processor to start loading the payload: a walk over many values issues this
+    // a few entries ahead, so that their scattered payloads load side by side.
+    void prefetch() const noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+        if (onHeap()) __builtin_prefetch(m_heap);
+#endif
+    }
+
     // Name of the value's type as shown in error messages.
     [[nodiscard]] std::string typeName() const;
 
     friend bool operator==(const Value& a, const Value& b);
 
 private:
+    friend class ValueArena;
     explicit Value(detail::Heap* heap) noexcept : m_kind(heap->kind), m_heap(heap) {}
-    [[nodiscard]] bool onHeap() const noexcept { return m_kind >= Kind::Text; }
+    [[nodiscard]] bool onHeap() const noexcept {
+        return m_kind >= Kind::Text;
+    }
     void release() noexcept {
         if (onHeap() && m_heap->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroyHeap(m_heap);
@@ -173,5 +185,35 @@ private:
 };
 
 static_assert(sizeof(Value) == 16, "a Value is one tag and one word");
+
+// Places texts and byte buffers one after the other in large blocks instead of one heap
+// allocation each: a replay makes a value of every live frame at once. The values are
+// ordinary Values; a block lives until the last value placed in it is gone, so values may
+// outlive the arena and the box.
+class ValueArena {
+public:
+    // Room for values whose footprints add up to `bytes`; more go to further blocks.
+    explicit ValueArena(std::size_t bytes);
+    ~ValueArena();
+    ValueArena(const ValueArena&) = delete;
+    ValueArena& operator=(const ValueArena&) = delete;
+
+    // What one text or byte buffer of `size` bytes takes of the arena.
+    [[nodiscard]] static std::size_t footprint(std::size_t size) noexcept {
+        return (4 + 12 + size + 3) & ~std::size_t(3);
+    }
+    // A Text or Bytes value holding a copy of `size` bytes at `data`.
+    [[nodiscard]] Value make(Kind kind, const void* data, std::size_t size);
+
+private:
+    void newBlock(std::size_t atLeast);
+    void releaseBlock() noexcept;
+
+    std::size_t m_wanted;
+    unsigned char* m_block = nullptr;
+    std::size_t m_used = 0;
+    std::size_t m_capacity = 0;
+    std::int64_t m_placed = 0;
+};
 
 }  // namespace varn

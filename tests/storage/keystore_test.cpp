@@ -450,6 +450,7 @@ TEST(FrameIndex, MatchesAReferenceMapUnderRandomChangesAndWalksThatChangeIt) {
         for (const auto& [k, v] : reference) {
             const Frame* f = index.get(k);
             ASSERT_NE(f, nullptr);
+            ASSERT_EQ(index.getNearLastInsert(k), f);
             ASSERT_EQ(f->value, Value(v));
             ASSERT_EQ(index.at(p++).value, Value(v));
         }
@@ -473,6 +474,10 @@ TEST(FrameIndex, MatchesAReferenceMapUnderRandomChangesAndWalksThatChangeIt) {
                 ASSERT_EQ(old->value, Value(it->second));
             }
             reference[key] = stamp;
+            // Right after an insert, as a write's confirmation looks it up; and any key.
+            ASSERT_EQ(index.getNearLastInsert(key), index.get(key));
+            const Key probe = randomKey();
+            ASSERT_EQ(index.getNearLastInsert(probe), index.get(probe));
         }
         ASSERT_EQ(index.size(), reference.size());
     };

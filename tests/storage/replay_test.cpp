@@ -275,3 +275,77 @@ TEST_F(ReplayTest, UnusualButSoundFramesAreApplied) {
 }
 
 }  // namespace
+
+// Texts and byte buffers are made after the scan, for the live frames only, in one arena that
+// lives as long as any of its values; large replays take their memory in page blocks.
+class ReplayedValues : public ReplayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReplayedValues, OnlyTheLastFrameOfEachKeyCountsAndValuesOutliveTheStore) {
+    const int keys = GetParam();
+    auto keyOf = [](int i) { return i % 2 ? Key("k" + std::to_string(i)) : Key(i); };
+    auto text = [](int i, char round) {
+        return std::string(40 + i % 50, round) + std::to_string(i);
+    };
+    // Each key's history, by i % 7; the rounds interleave the frames of all keys.
+    std::vector<std::vector<Frame>> rounds(3);
+    for (int i = 0; i < keys; ++i) {
+        const Key k = keyOf(i);
+        std::vector<Frame> history;
+        switch (i % 7) {
+            case 0:
+                history = {Frame::put(k, Value(text(i, 'a')))};
+                break;
+            case 1:
+                history = {Frame::put(k, Value(text(i, 'a'))), Frame::put(k, Value(text(i, 'b')))};
+                break;
+            case 2:
+                history = {Frame::put(k, Value(text(i, 'a'))), Frame::put(k, Value(i))};
+                break;
+            case 3: {
+                const std::string b = text(i, '\x01');
+                history = {Frame::put(k, Value(2.5)),
+                           Frame::put(k, Value::bytes(b.data(), b.size()))};
+                break;
+            }
+            case 4:
+                history = {Frame::put(k, Value(text(i, 'a'))), Frame::deletion(k),
+                           Frame::put(k, Value(text(i, 'c')))};
+                break;
+            case 5:
+                history = {Frame::put(k, Value(text(i, 'a'))), Frame::deletion(k)};
+                break;
+            default:
+                history = {Frame::put(k, Value("")), Frame::put(k, Value(std::string(300, 'z')))};
+        }
+        for (std::size_t r = 0; r < history.size(); ++r) rounds[r].push_back(history[r]);
+    }
+    std::vector<Frame> frames;
+    for (auto& round : rounds) frames.insert(frames.end(), round.begin(), round.end());
+    const Content expected = replay(frames, frames.size());
+
+    Content held;
+    {
+        auto box = openFrom(encode(frames)).get();
+        ASSERT_EQ(box->toMap(), expected);
+        held = box->toMap();
+        closeAll();
+    }
+    store.reset();
+    EXPECT_EQ(held, expected) << "values held by the application outlive the box and the store";
+
+    // What was replayed writes and compacts like any other value.
+    store = makeStore();
+    auto box = waitFor(ex, store->openBox(kName));
+    waitFor(ex, box->put(keyOf(0), Value("changed")));
+    waitFor(ex, box->compact());
+    Content changed = expected;
+    for (auto& [k, v] : changed)
+        if (k == keyOf(0)) v = Value("changed");
+    EXPECT_EQ(box->toMap(), changed);
+    waitFor(ex, store->close());
+    store = makeStore();
+    EXPECT_EQ(waitFor(ex, store->openBox(kName))->toMap(), changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReplayedValues, ::testing::Values(14, 60000),
+                         [](const auto& info) { return std::to_string(info.param) + "_keys"; });
