@@ -25,11 +25,7 @@ constexpr std::size_t kMaxSpareWrites = 16384;
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
     if (deletedEntries <= 60) return false;
     if (entries == 0) return true;  // any positive count over zero entries
-    // A compaction rewrites every live frame and flushes the new file and the directory.
-    // Small boxes compact early; a large box lets its dead frames reach half its entries,
-    // which writes a third as much and keeps the file within 1.5 times its live frames.
-    const double allowed = entries > kLargeBoxEntries ? 0.5 : 0.15;
-    return static_cast<double>(deletedEntries) / static_cast<double>(entries) > allowed;
+    return static_cast<double>(deletedEntries) / static_cast<double>(entries) > 0.15;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -66,9 +66,6 @@ struct ValueType {
 
 // Answers whether a box file holds too many dead frames.
 using CompactionStrategy = std::function<bool(std::int64_t entries, std::int64_t deletedEntries)>;
-// Compacts above 60 dead frames and 15 % of the entries, or 50 % in a box of more than
-// kLargeBoxEntries entries.
-inline constexpr std::int64_t kLargeBoxEntries = 10000;
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries);
 
 // One open box. Reads come from memory; changes apply to memory at the call and reach the

@@ -201,7 +201,7 @@ void PrintTo(const ThresholdCase& c, std::ostream* os) {
 
 class CompactionThreshold : public BoxTest, public ::testing::WithParamInterface<ThresholdCase> {};
 
-TEST_P(CompactionThreshold, CompactsAboveSixtyDeadFramesAndFifteenPercentOrHalfOfALargeBox) {
+TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
     const auto& c = GetParam();
     for (int k = 0; k < c.entries; ++k) (void)box->put(k, Value("v" + std::to_string(k)));
     ex.drain();
@@ -254,17 +254,15 @@ TEST_P(CompactionThreshold, CompactsAboveSixtyDeadFramesAndFifteenPercentOrHalfO
     EXPECT_EQ(box->toMap(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CompactionThreshold,
-    ::testing::Values(ThresholdCase{400, 60, false}, ThresholdCase{400, 61, true},
-                      ThresholdCase{407, 61, false}, ThresholdCase{100, 61, true},
-                      // Above 10 000 entries, half of them.
-                      ThresholdCase{10000, 1501, true}, ThresholdCase{10001, 5000, false},
-                      ThresholdCase{10001, 5001, true}),
-    [](const auto& info) {
-        return std::to_string(info.param.entries) + "_entries_" +
-               std::to_string(info.param.deadFrames) + "_dead";
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, CompactionThreshold,
+                         ::testing::Values(ThresholdCase{400, 60, false},
+                                           ThresholdCase{400, 61, true},
+                                           ThresholdCase{407, 61, false},
+                                           ThresholdCase{100, 61, true}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.entries) + "_entries_" +
+                                    std::to_string(info.param.deadFrames) + "_dead";
+                         });
 
 TEST_F(BoxTest, RepeatedOverwritesOfOneKeyKeepTheFileSmall) {
     for (int i = 0; i < 500; ++i) (void)box->put("index", Value(i));
