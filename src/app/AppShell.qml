@@ -241,8 +241,39 @@ Item {
         dark: shell.dark
     }
 
-    Shortcut { sequence: "Ctrl+1"; enabled: !shell.covered; onActivated: shell.changeTab(0) }
-    Shortcut { sequence: "Ctrl+2"; enabled: !shell.covered; onActivated: shell.changeTab(1) }
-    Shortcut { sequence: "Ctrl+3"; enabled: !shell.covered; onActivated: shell.changeTab(2) }
-    Shortcut { sequence: "Ctrl+,"; enabled: !shell.covered; onActivated: shell.showSettings() }
+    // Enter presses the focused button as Space does, for every button that lets it through.
+    function pressFocusedButton(event) {
+        const item = shell.Window.activeFocusItem
+        // A button by what it has: instanceof sees a control's own type only, not its bases.
+        if (item && typeof item.clicked === "function" && item.autoRepeat !== undefined
+                && item.enabled && item.visible) {
+            item.clicked()
+            return
+        }
+        event.accepted = false
+    }
+    Keys.onReturnPressed: function (event) { pressFocusedButton(event) }
+    Keys.onEnterPressed: function (event) { pressFocusedButton(event) }
+
+    // The keys come from KeyboardShortcuts, which the settings list.
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("recipesSection")
+        enabled: !shell.covered
+        onActivated: shell.changeTab(0)
+    }
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("listsSection")
+        enabled: !shell.covered
+        onActivated: shell.changeTab(1)
+    }
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("storesSection")
+        enabled: !shell.covered
+        onActivated: shell.changeTab(2)
+    }
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("settings")
+        enabled: !shell.covered
+        onActivated: shell.showSettings()
+    }
 }

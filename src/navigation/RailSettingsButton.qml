@@ -21,7 +21,8 @@ Item {
         anchors.bottomMargin: 12
         iconSource: "assets/icons/settings.png"
         iconColor: AppColors.railUnselected(root.dark)
-        toolTip: root.extended ? "" : "Ustawienia"
+        toolTip: root.extended ? KeyboardShortcuts.entry("settings").keys
+                               : KeyboardShortcuts.hint("Ustawienia", "settings")
         Accessible.name: "Ustawienia"
         onClicked: root.openSettings()
     }

@@ -59,6 +59,7 @@ Control {
                 return Math.ceil(widest) + leftPadding + rightPadding
                         + (indicator ? indicator.width : 0) + spacing
             }
+            FocusFrame {}
             FontMetrics {
                 id: metrics
                 font: box.font
