@@ -21,10 +21,9 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: [
-                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy",
-                  shortcut: "recipesSection" },
-                { icon: "assets/icons/receipt_long.png", label: "Listy", shortcut: "listsSection" },
-                { icon: "assets/icons/storefront.png", label: "Sklepy", shortcut: "storesSection" }
+                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy" },
+                { icon: "assets/icons/receipt_long.png", label: "Listy" },
+                { icon: "assets/icons/storefront.png", label: "Sklepy" }
             ]
             delegate: AbstractButton {
                 id: destination
@@ -40,10 +39,6 @@ Rectangle {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
                 onClicked: bar.changeTab(index)
-                ToolTip.visible: hovered
-                ToolTip.text: KeyboardShortcuts.entry(modelData.shortcut).keys
-                ToolTip.delay: 600
-                FocusFrame {}
 
                 contentItem: Item {
                     Rectangle {

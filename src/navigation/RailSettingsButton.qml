@@ -21,8 +21,7 @@ Item {
         anchors.bottomMargin: 12
         iconSource: "assets/icons/settings.png"
         iconColor: AppColors.railUnselected(root.dark)
-        toolTip: root.extended ? KeyboardShortcuts.entry("settings").keys
-                               : KeyboardShortcuts.hint("Ustawienia", "settings")
+        toolTip: root.extended ? "" : "Ustawienia"
         Accessible.name: "Ustawienia"
         onClicked: root.openSettings()
     }

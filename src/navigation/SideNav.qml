@@ -28,12 +28,9 @@ Rectangle {
 
         Repeater {
             model: [
-                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy",
-                  shortcut: "recipesSection" },
-                { icon: "assets/icons/receipt_long.png", label: "Listy zakupowe",
-                  shortcut: "listsSection" },
-                { icon: "assets/icons/storefront.png", label: "Sklepy w pobliżu",
-                  shortcut: "storesSection" }
+                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy" },
+                { icon: "assets/icons/receipt_long.png", label: "Listy zakupowe" },
+                { icon: "assets/icons/storefront.png", label: "Sklepy w pobliżu" }
             ]
             delegate: AbstractButton {
                 id: destination
@@ -48,15 +45,12 @@ Rectangle {
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
-                ToolTip.visible: hovered
-                ToolTip.text: rail.extended
-                              ? KeyboardShortcuts.entry(modelData.shortcut).keys
-                              : KeyboardShortcuts.hint(modelData.label, modelData.shortcut)
+                ToolTip.visible: !rail.extended && hovered
+                ToolTip.text: modelData.label
                 ToolTip.delay: 600
                 onClicked: rail.changeTab(index)
 
                 background: null
-                FocusFrame {}
                 contentItem: Item {
                     Rectangle {
                         id: indicator
