@@ -60,9 +60,17 @@ Page {
                                       preparation, categories)
         close()
     }
+    // Where the keyboard focus goes back to when the page closes.
+    property Item returnFocusTo: null
+    property int returnFocusReason: Qt.OtherFocusReason
     function close() {
-        if (StackView.view && StackView.view.currentItem === page)
-            StackView.view.pop()
+        if (!StackView.view || StackView.view.currentItem !== page)
+            return
+        const back = returnFocusTo
+        const reason = returnFocusReason
+        StackView.view.pop()
+        if (back && back.visible)
+            back.forceActiveFocus(reason)
     }
     function askToLeave() {
         Dialogs.promptForBoolean(page, "Czy chcesz wyjść?",
@@ -84,7 +92,8 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 iconSource: "assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
-                toolTip: "Wstecz"
+                toolTip: KeyboardShortcuts.hint("Wstecz", "close")
+                Accessible.name: "Wstecz"
                 onClicked: page.askToLeave()
             }
             Label {
@@ -124,6 +133,7 @@ Page {
                 objectName: "titleField"
                 width: parent.width
                 placeholderText: "Tytuł"
+                Accessible.name: "Tytuł"
                 selectByMouse: true
                 onTextEdited: page.titleText = text
             }
@@ -147,6 +157,7 @@ Page {
                             anchors.left: parent.left
                             anchors.right: removeButton.visible ? removeButton.left : parent.right
                             placeholderText: "Składnik " + (fieldRow.index + 1)
+                            Accessible.name: placeholderText
                             selectByMouse: true
                             Component.onCompleted: text = fieldRow.text
                             onTextEdited: page.onInputChanged(text, fieldRow.index)
@@ -168,6 +179,7 @@ Page {
                             iconSource: "src/recipes/icons/delete.png"
                             iconColor: "#f44336"
                             toolTip: "Usuń składnik"
+                            Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
                             onClicked: page.removeField(fieldRow.index)
                         }
                     }
@@ -179,6 +191,7 @@ Page {
                     icon.source: "src/recipes/icons/add.png"
                     font.capitalization: Font.MixedCase
                     onClicked: page.addNextField()
+                    FocusFrame {}
                 }
             }
             Label { text: "Sposób wykonania:"; font.pixelSize: 22 }
@@ -188,6 +201,7 @@ Page {
                 x: 16
                 width: parent.width - 16
                 placeholderText: "Jak wykonać " + page.titleText + "?"
+                Accessible.name: "Sposób wykonania"
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 onTextChanged: if (activeFocus) page.onStepsChanged(text)
@@ -221,6 +235,8 @@ Page {
         Material.accent: Material.primary
         ToolTip.visible: hovered
         ToolTip.text: "Zapisz"
+        Accessible.name: "Zapisz przepis"
         onClicked: page.save()
+        FocusFrame { radius: 18; anchors.margins: -3 }
     }
 }

@@ -73,6 +73,7 @@ Item {
                 highlighted: true
                 font.capitalization: Font.MixedCase
                 onClicked: panel.kind === "failed" ? panel.retry() : panel.choosePlace()
+                FocusFrame {}
             }
         }
     }
