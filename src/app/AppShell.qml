@@ -241,6 +241,43 @@ Item {
         dark: shell.dark
     }
 
+    // The keyboard focus is never lost: when a menu, a dialog or the side sheet closes, Qt
+    // leaves it on the window itself, and it goes back to where it was in the shell, shown as
+    // it was (a ring only if it came from the keyboard).
+    property Item lastFocused: null
+    property int lastFocusReason: Qt.OtherFocusReason
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() { shell.followFocus() }
+    }
+    function within(item, ancestor) {
+        for (let p = item ? item.parent : null; p; p = p.parent)
+            if (p === ancestor)
+                return true
+        return false
+    }
+    function focusLost(item) {
+        return !item || item === shell || within(shell, item)
+    }
+    function followFocus() {
+        const focused = shell.Window.activeFocusItem
+        if (focused && focused !== shell && within(focused, shell)) {
+            lastFocused = focused
+            lastFocusReason = focused.focusReason !== undefined ? focused.focusReason
+                                                                : Qt.OtherFocusReason
+        } else if (focusLost(focused)) {
+            Qt.callLater(shell.restoreFocus)
+        }
+    }
+    function restoreFocus() {
+        if (!focusLost(shell.Window.activeFocusItem) || !shell.Window.window)
+            return
+        if (lastFocused && lastFocused.visible && lastFocused.enabled)
+            lastFocused.forceActiveFocus(lastFocusReason)
+        else
+            shell.forceActiveFocus()
+    }
+
     // Enter presses the focused button as Space does, for every button that lets it through.
     function pressFocusedButton(event) {
         const item = shell.Window.activeFocusItem

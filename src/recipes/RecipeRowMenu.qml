@@ -18,6 +18,8 @@ Menu {
     signal remove()
 
     objectName: "recipeRowMenu"
+    // Wide enough for its longest entry, "Dodaj do ulubionych".
+    width: 260
 
     MenuItem {
         objectName: "makeListEntry"

@@ -192,8 +192,26 @@ Item {
         rowMenu.recipeIndex = rowItem.recipeIndex
         rowMenu.isFavorite = rowItem.isFavorite
         rowMenu.isCustom = rowItem.isCustom
+        menuRow = rowItem
+        menuRowReason = rowItem.activeFocus ? rowItem.focusReason : Qt.MouseFocusReason
         rowMenu.popup(rowItem, x, y)
         return rowMenu
+    }
+    // A closed menu leaves the focus on the window: it goes back to the row it was opened
+    // for, unless an entry has put it somewhere else.
+    property Item menuRow: null
+    property int menuRowReason: Qt.OtherFocusReason
+    Connections {
+        target: rowMenu
+        function onClosed() { Qt.callLater(list.focusMenuRow) }
+    }
+    function focusMenuRow() {
+        const focused = list.Window.activeFocusItem
+        let lost = !focused
+        for (let p = list; !lost && p; p = p.parent)
+            lost = p === focused
+        if (lost && menuRow && menuRow.visible)
+            menuRow.forceActiveFocus(menuRowReason)
     }
     readonly property alias rowMenu: rowMenu
 

@@ -583,10 +583,6 @@ TestCase {
         verify(findChild(item, "focusFrame").visible)
         return item
     }
-    function press(keys) {
-        for (const k of keys)
-            keyClick(k[0], k[1] || Qt.NoModifier)
-    }
 
     // Each row: where the focus starts, the keys pressed, and what must follow.
     function test_keys_data() {
@@ -613,6 +609,8 @@ TestCase {
               keys: [[Qt.Key_Menu]], expect: "menu" },
             { tag: "Shift+F10 opens the row's menu", start: "row",
               keys: [[Qt.Key_F10, Qt.ShiftModifier]], expect: "menu" },
+            { tag: "Esc closes the row's menu, the row keeps the focus", start: "row",
+              keys: [[Qt.Key_Down], [Qt.Key_Menu], [Qt.Key_Escape]], expect: "row", row: 1 },
             { tag: "Tab goes from the row to its buttons", start: "row",
               keys: [[Qt.Key_Tab]], expect: "make-list button" },
         ]
@@ -647,7 +645,12 @@ TestCase {
                 verify(shell.pageStack.currentItem.activeFocus, "the details page has the focus")
             }
         }
-        press(data.keys)
+        for (const k of data.keys) {
+            keyClick(k[0], k[1] || Qt.NoModifier)
+            // A menu opens and closes with a short animation.
+            tryVerify(function () { return !list || !list.rowMenu || !list.rowMenu.visible
+                                           || list.rowMenu.opened })
+        }
         switch (data.expect) {
         case "search":
             verify(field.activeFocus)

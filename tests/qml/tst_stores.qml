@@ -1014,6 +1014,8 @@ TestCase {
               id: "a" },
             { tag: "Shift+F10 opens the row's menu", keys: [[Qt.Key_F10, Qt.ShiftModifier]],
               expect: "menu", id: "a" },
+            { tag: "Esc closes the row's menu, the row keeps the focus",
+              keys: [[Qt.Key_Down], [Qt.Key_Menu], [Qt.Key_Escape]], expect: "row", id: "b" },
             { tag: "Tab goes on to the row's heart", keys: [[Qt.Key_Tab]], expect: "heart",
               id: "a" },
         ]
@@ -1024,13 +1026,16 @@ TestCase {
         selectTab(section, "tabList", 1)
         const first = storeRow(section, false, "a")
         first.forceActiveFocus(Qt.TabFocusReason)
+        const menu = view(section, false).parent.rowMenu
         for (const k of data.keys) {
             keyClick(k[0], k[1] || Qt.NoModifier)
             tryCompare(stack, "busy", false)
+            tryVerify(function () { return !menu.visible || menu.opened })
         }
         switch (data.expect) {
         case "row": {
             compare(stack.depth, 1)
+            tryVerify(function () { return focused() && focused().objectName.startsWith("storeRow_") })
             const row = focused()
             compare(row.objectName, "storeRow_" + data.id)
             verify(row.visualFocus, "the ring shows")
@@ -1044,7 +1049,6 @@ TestCase {
             verify(stack.currentItem.activeFocus, "the page has the focus, so Esc reaches it")
             break
         case "menu": {
-            const menu = view(section, false).parent.rowMenu
             tryCompare(menu, "opened", true)
             compare(menu.storeId, data.id)
             menu.close()

@@ -211,7 +211,25 @@ Item {
         rowMenu.storeId = rowItem.storeId
         rowMenu.row = rowItem.index
         rowMenu.favorite = rowItem.favorite
+        menuRow = rowItem
+        menuRowReason = rowItem.activeFocus ? rowItem.focusReason : Qt.MouseFocusReason
         rowMenu.popup(rowItem, x, y)
         return rowMenu
+    }
+    // A closed menu leaves the focus on the window: it goes back to the row it was opened
+    // for, unless an entry has put it somewhere else.
+    property Item menuRow: null
+    property int menuRowReason: Qt.OtherFocusReason
+    Connections {
+        target: rowMenu
+        function onClosed() { Qt.callLater(list.focusMenuRow) }
+    }
+    function focusMenuRow() {
+        const focused = list.Window.activeFocusItem
+        let lost = !focused
+        for (let p = list; !lost && p; p = p.parent)
+            lost = p === focused
+        if (lost && menuRow && menuRow.visible)
+            menuRow.forceActiveFocus(menuRowReason)
     }
 }

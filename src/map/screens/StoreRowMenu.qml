@@ -17,6 +17,7 @@ Menu {
     signal toggleFavorite()
 
     objectName: "storeRowMenu"
+    width: 240
 
     MenuItem {
         objectName: "showOnMapEntry"
