@@ -57,15 +57,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The debugging information of a RelWithDebInfo build stays out of the package.
 set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps sees the linked libraries only. What Qt opens at run time comes on top:
-# the QML modules the screens import (the set a run through every section maps) and the
+# the QML modules the screens import (the set a run through every section maps, and the
+# file dialogs of the PDF and the backup) and the
 # position plugins (NMEA replay and GeoClue), and the SVG image plugin for the map's icons
 # (the binary itself calls nothing in Qt SVG, so the linker drops the library). The X11
 # platform plugin comes with libqt6gui6.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qml6-module-qtquick-controls, qml6-module-qtquick-templates, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-shapes, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
-libqt6positioning6-plugins, libqt6svg6")
+qml6-module-qtquick-dialogs, qml6-module-qtcore, libqt6positioning6-plugins, libqt6svg6")
 # A Wayland session runs the X11 plugin through XWayland when Qt's own is missing.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Qt's own translations put the print and file dialogs' labels in Polish.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
 set(CPACK_GENERATOR DEB)
 include(CPack)

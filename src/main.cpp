@@ -1,9 +1,13 @@
 // Start-up: the toolkit, the box store in the documents directory with its three boxes, the
-// models' declarations, then the root window.
+// models' declarations, then the root window. `--export FILE` / `--import FILE` run a backup
+// without a window instead.
 #include <QtQml/qqmlextensionplugin.h>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
+#include <cstdio>
 #include <memory>
 
 #include "app/app_runtime.h"
@@ -12,15 +16,20 @@
 #include "app/fonts.h"
 #include "app/launch_driver.h"
 #include "app/startup.h"
+#include "backup/backup_cli.h"
+#include "backup/backup_model.h"
 #include "platform/platform_brightness.h"
 
 Q_IMPORT_QML_PLUGIN(PantreloPlugin)
 
-int main(int argc, char* argv[]) {
-    QGuiApplication app(argc, argv);
-    configureApplication(app);
-    const LaunchOptions options = LaunchOptions::parse(QGuiApplication::arguments());
+namespace {
 
+struct RunResult {
+    int status = 0;
+    bool restart = false;
+};
+
+RunResult runWindow(const LaunchOptions& options) {
     std::unique_ptr<PlatformBrightness> brightness;
     if (options.dark)
         brightness = std::make_unique<ManualBrightness>(*options.dark);
@@ -28,7 +37,7 @@ int main(int argc, char* argv[]) {
         brightness = std::make_unique<SystemBrightness>();
     AppRuntime runtime(std::move(brightness), Configuration::load(Configuration::defaultPath()));
     if (const auto failure = runtime.start(documentsDirectory()))
-        return reportStartupFailure(*failure, options);
+        return {reportStartupFailure(*failure, options), false};
 
     loadApplicationFonts(defaultFontsDirectory());
     // The engine goes before the runtime: the screens let go of the models, then the boxes
@@ -39,8 +48,30 @@ int main(int argc, char* argv[]) {
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr
                        : qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-    if (!window) return 1;
+    if (!window) return {1, false};
     LaunchDriver driver(*window, options);
     driver.show();
-    return QGuiApplication::exec();
+    const int status = QApplication::exec();
+    return {status, runtime.backup() && runtime.backup()->restartRequested()};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (pantrelo::backup::isCommandLine(argc, argv)) {
+        // No window system needed: this runs from scripts and scheduled tasks.
+        QCoreApplication app(argc, argv);
+        return *pantrelo::backup::runCommandLine(QCoreApplication::arguments(),
+                                                 documentsDirectory());
+    }
+    // A QApplication, not only a QGuiApplication: the system's print dialog is a widget.
+    QApplication app(argc, argv);
+    configureApplication(app);
+    const LaunchOptions options = LaunchOptions::parse(QApplication::arguments());
+    const RunResult result = runWindow(options);
+    // Every box is closed by now, so the new process finds them free.
+    if (result.restart && !QProcess::startDetached(QApplication::applicationFilePath(),
+                                                   QApplication::arguments().mid(1)))
+        std::fprintf(stderr, "pantrelo: could not start again; start Pantrelo by hand\n");
+    return result.status;
 }

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // Asked when the window closes while changes could not be written: try again, or close and
-// lose them. Esc and a click beside it keep the window open.
+// lose them. Esc and a click beside it keep the window open; Enter tries again, or presses
+// the button that has the focus.
 Dialog {
     id: dialog
 
@@ -16,8 +17,24 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     title: "Nie wszystkie zmiany zostały zapisane."
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    focus: true
+    closePolicy: Popup.CloseOnPressOutside
     width: Math.min(implicitWidth, parent ? parent.width - 48 : implicitWidth)
+
+    function answerWith(value) {
+        answer = value
+        close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: dialog.opened
+        onActivated: dialog.answerWith(null)
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: dialog.opened
+        onActivated: dialog.answerWith(closeAnyway.activeFocus ? "close" : "retry")
+    }
 
     Label {
         text: "Jeśli zamkniesz Pantrelo teraz, niezapisane zmiany zostaną utracone."
@@ -29,14 +46,12 @@ Dialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         Button {
+            id: closeAnyway
             objectName: "closeAnywayButton"
             text: "Zamknij mimo to"
             flat: true
             font.capitalization: Font.MixedCase
-            onClicked: {
-                dialog.answer = "close"
-                dialog.close()
-            }
+            onClicked: dialog.answerWith("close")
         }
         Button {
             objectName: "retryButton"
@@ -44,10 +59,7 @@ Dialog {
             flat: true
             font.capitalization: Font.MixedCase
             Layout.rightMargin: 16
-            onClicked: {
-                dialog.answer = "retry"
-                dialog.close()
-            }
+            onClicked: dialog.answerWith("retry")
         }
     }
 

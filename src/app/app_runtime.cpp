@@ -6,6 +6,8 @@
 #include "app/model_registry.h"
 #include "app/qt_executor.h"
 #include "app/save_status.h"
+#include "backup/backup_files.h"
+#include "backup/backup_model.h"
 #include "list/lists_model.h"
 #include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
@@ -42,9 +44,21 @@ AppRuntime::~AppRuntime() {
 }
 
 std::optional<StartupFailure> AppRuntime::start(const QString& home) {
+    // A restore from a backup waiting since the last run goes in before any box is read.
+    if (!home.isEmpty()) {
+        try {
+            (void)pantrelo::backup::finishPendingRestore(m_store->env(), home.toStdString());
+        } catch (const pantrelo::backup::DataInUse&) {
+            // Another Pantrelo has the boxes: opening them below says so.
+        } catch (const pantrelo::backup::BackupError& e) {
+            return StartupFailure{StartupFailure::Kind::RestoreUnfinished, {}, e.message()};
+        }
+    }
     auto failure = startBoxStore(*m_store, home);
-    if (!failure) declareModels();
-    return failure;
+    if (failure) return failure;
+    m_backup = std::make_unique<BackupModel>(*m_store, home, nullptr);
+    declareModels();
+    return std::nullopt;
 }
 
 void AppRuntime::declareModels() {
@@ -89,6 +103,7 @@ void AppRuntime::install(QQmlEngine& engine) {
     m_models->install(engine);
     m_messageHostKey->install(engine);
     m_saveStatus->install(engine);
+    if (m_backup) m_backup->install(engine);
 }
 
 void AppRuntime::shutdown() {

@@ -20,6 +20,7 @@ class ModelRegistry;
 class MessageHostKey;
 class PlatformBrightness;
 class SaveStatus;
+class BackupModel;
 
 class AppRuntime : public QObject {
     Q_OBJECT
@@ -29,8 +30,8 @@ public:
                QObject* parent = nullptr);
     ~AppRuntime() override;
 
-    // Start-up steps 2 to 5: the box store at `home`, its codecs and three boxes, then the
-    // models' declarations. Nothing is declared when it fails.
+    // The box store at `home` (after finishing a restore left for this start), its codecs and
+    // three boxes, then the models' declarations. Nothing is declared when it fails.
     [[nodiscard]] std::optional<StartupFailure> start(const QString& home);
     // Disposes of the models, then closes every open box and waits until they are closed.
     void shutdown();
@@ -43,6 +44,8 @@ public:
     [[nodiscard]] MessageHostKey& messageHostKey() const { return *m_messageHostKey; }
     [[nodiscard]] SaveStatus& saveStatus() const { return *m_saveStatus; }
     [[nodiscard]] PlatformBrightness& brightness() const { return *m_brightness; }
+    // Null until start() has succeeded.
+    [[nodiscard]] BackupModel* backup() const { return m_backup.get(); }
     [[nodiscard]] const Configuration& configuration() const { return m_configuration; }
 
 private:
@@ -54,6 +57,7 @@ private:
     std::unique_ptr<MessageHostKey> m_messageHostKey;
     std::unique_ptr<SaveStatus> m_saveStatus;
     std::unique_ptr<ModelRegistry> m_models;
+    std::unique_ptr<BackupModel> m_backup;
     Configuration m_configuration;
     bool m_closed = false;
 };

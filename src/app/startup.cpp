@@ -51,6 +51,9 @@ QString StartupFailure::consoleText() const {
                 .arg(box, reason);
         case Kind::BoxUnavailable:
             return QStringLiteral("pantrelo: cannot open the box \"%1\": %2").arg(box, reason);
+        case Kind::RestoreUnfinished:
+            return QStringLiteral("pantrelo: a restore from a backup could not be finished: %1")
+                .arg(reason);
     }
     return {};
 }
@@ -69,6 +72,8 @@ QString StartupFailure::userMessage() const {
             return QStringLiteral(
                        "Nie można otworzyć danych aplikacji (%1). Aplikacja zostanie zamknięta.")
                 .arg(box);
+        case Kind::RestoreUnfinished:
+            return reason + QStringLiteral(" Aplikacja zostanie zamknięta.");
     }
     return {};
 }

@@ -17,6 +17,7 @@ struct StartupFailure {
         NoDocumentsDirectory,  // the platform reported no documents directory
         AlreadyRunning,        // another process holds the lock of one of the boxes
         BoxUnavailable,        // a box could not be opened for another reason
+        RestoreUnfinished,     // a restore from a backup could not be moved over the boxes
     };
     Kind kind;
     QString box;     // the box that failed, when one did

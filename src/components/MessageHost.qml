@@ -4,7 +4,8 @@ import Pantrelo
 
 // The root's transient-message host: one short message at a time at the bottom of the
 // window, with an optional action, hidden after its duration. It attaches itself to the
-// application-wide MessageHostKey, through which models and screens reach it.
+// application-wide MessageHostKey, through which models and screens reach it. While a
+// "Cofnij" message is up, Ctrl+Z does what its button does.
 Item {
     id: host
 
@@ -27,6 +28,17 @@ Item {
     function hide() {
         timer.stop()
         state = ""
+    }
+    function triggerAction() {
+        hide()
+        actionTriggered()
+    }
+    readonly property string undoLabel: "Cofnij"
+
+    Shortcut {
+        sequences: [StandardKey.Undo]
+        enabled: host.shown && host.actionLabel === host.undoLabel && !Dialogs.shellCovered
+        onActivated: host.triggerAction()
     }
 
     implicitHeight: 48
@@ -86,10 +98,10 @@ Item {
                 padding: 8
                 Accessible.role: Accessible.Button
                 Accessible.name: text
-                onClicked: {
-                    host.hide()
-                    host.actionTriggered()
-                }
+                ToolTip.visible: text === host.undoLabel && (hovered || visualFocus)
+                ToolTip.delay: 600
+                ToolTip.text: text + " (Ctrl+Z)"
+                onClicked: host.triggerAction()
                 // The primary colour of the opposite brightness stands out on the strip.
                 readonly property color ink: host.dark ? AppColors.primary(false)
                                                        : AppColors.primary(true)
@@ -98,6 +110,7 @@ Item {
                     color: action.ink
                     opacity: action.pressed ? 0.16 : (action.hovered ? 0.08 : 0)
                 }
+                FocusRing { radius: 4; border.color: action.ink }
                 contentItem: Label {
                     text: action.text
                     color: action.ink

@@ -8,6 +8,9 @@ import Pantrelo
 // The shopping-list screen: the items of the current list, ticked, added, edited, deleted
 // (with undo) and reordered by their handles; in the narrow layout the list bar above them.
 // Its background is transparent so that the wide layout's frame shows through.
+// Keyboard: arrows move between rows, Space ticks, Enter or F2 edits, Delete deletes,
+// Alt+Up/Alt+Down move the row, the Menu key or Shift+F10 opens its menu; Ctrl+N adds a
+// product, Ctrl+Shift+N makes a list, Ctrl+PgUp/Ctrl+PgDown switch lists.
 Item {
     id: screen
 
@@ -32,6 +35,20 @@ Item {
         const model = Models.obtain("GroceryListModel")
         if (model.count === 0)
             model.newList("Nowa Lista")
+        ensureFocus()
+    }
+    // The rows take the keyboard focus whenever nothing else has it (the section shown,
+    // a first item added, a dialog closed whose focused item went away), so that the arrows
+    // always work and the focus is never lost.
+    function ensureFocus() {
+        Qt.callLater(function () {
+            if (!listView.visible)
+                return
+            const window = screen.Window.window
+            if (window && (window.activeFocusItem === null
+                           || window.activeFocusItem === window.contentItem))
+                listView.forceActiveFocus()
+        })
     }
 
     // Gives { name, quantityText, unit } or null; `item` is the item to edit, or null.
@@ -41,6 +58,7 @@ Item {
         itemDialog = Dialogs.lastOpened
         return opening.then(function (result) {
             screen.itemDialog = null
+            screen.ensureFocus()
             return result
         })
     }
@@ -80,6 +98,29 @@ Item {
     function moveItem(a, b) {
         Models.obtain("GroceryListModel").moveTask(a, b)
     }
+    // One place up (-1) or down (+1), written back as the same drop would be; the focus
+    // travels with the row.
+    function moveItemBy(j, step) {
+        const target = j + step
+        if (j < 0 || target < 0 || target >= listView.count)
+            return
+        moveItem(j, step > 0 ? target + 1 : target)
+        listView.currentIndex = target
+    }
+    function toggleItem(j) {
+        const model = Models.obtain("GroceryListModel")
+        if (j >= 0 && j < model.currentItems.count)
+            model.setTaskStatus(j, !model.getTaskStatus(j))
+    }
+    // The list `step` places away in the order the lists are shown: the narrow picker shows
+    // them in their order, the side panel with the newest on top.
+    function switchList(step) {
+        const model = Models.obtain("GroceryListModel")
+        const target = model.currentListIndex + (narrow ? step : -step)
+        if (target >= 0 && target < model.count)
+            model.changeListToIndex(target)
+    }
+    readonly property bool shortcutsEnabled: itemDialog === null && !Dialogs.shellCovered
 
     // Where a dragged row lands: the gap at the row under its centre.
     function dropRow(from, offset) {
@@ -90,20 +131,41 @@ Item {
     }
 
     ListFlows { id: shareFlows; owner: screen }
+    readonly property alias flows: shareFlows
     Shortcut {
         sequence: "Ctrl+Shift+C"
-        enabled: screen.itemDialog === null && !Dialogs.shellCovered
+        enabled: screen.shortcutsEnabled
         onActivated: shareFlows.copyAsText()
     }
     Shortcut {
         sequence: "Ctrl+Shift+S"
-        enabled: screen.itemDialog === null && !Dialogs.shellCovered
+        enabled: screen.shortcutsEnabled
         onActivated: shareFlows.saveAsPdf()
     }
     Shortcut {
-        sequence: "Ctrl+N"
+        sequence: StandardKey.Print
         enabled: screen.itemDialog === null && !Dialogs.shellCovered
+        onActivated: shareFlows.print()
+    }
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: screen.shortcutsEnabled
         onActivated: screen.addFlow()
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+N"
+        enabled: screen.shortcutsEnabled
+        onActivated: shareFlows.newList()
+    }
+    Shortcut {
+        sequence: "Ctrl+PgUp"
+        enabled: screen.shortcutsEnabled
+        onActivated: screen.switchList(-1)
+    }
+    Shortcut {
+        sequence: "Ctrl+PgDown"
+        enabled: screen.shortcutsEnabled
+        onActivated: screen.switchList(1)
     }
 
     Loader {
@@ -125,17 +187,49 @@ Item {
         anchors.top: topBar.bottom
         anchors.bottom: parent.bottom
         visible: count > 0
+        onVisibleChanged: screen.ensureFocus()
         model: screen.model ? screen.model.currentItems : null
         clip: true
         focus: true
+        activeFocusOnTab: true
         currentIndex: -1
         keyNavigationEnabled: true
+        Accessible.role: Accessible.List
+        Accessible.name: "Produkty na liście"
+        // Coming in with Tab, the first row shows the focus.
+        onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
         // Room for the add button below the last row.
         bottomMargin: 88
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         Keys.onDeletePressed: screen.deleteItem(currentIndex)
+        Keys.onSpacePressed: screen.toggleItem(currentIndex)
+        Keys.onReturnPressed: if (currentItem) currentItem.editItem()
+        Keys.onEnterPressed: if (currentItem) currentItem.editItem()
+        Keys.onUpPressed: function (event) {
+            if (event.modifiers & Qt.AltModifier)
+                screen.moveItemBy(currentIndex, -1)
+            else
+                event.accepted = false
+        }
+        Keys.onDownPressed: function (event) {
+            if (event.modifiers & Qt.AltModifier)
+                screen.moveItemBy(currentIndex, 1)
+            else
+                event.accepted = false
+        }
+        Keys.onPressed: function (event) {
+            if (event.key === Qt.Key_F2 && currentItem) {
+                currentItem.editItem()
+                event.accepted = true
+            } else if ((event.key === Qt.Key_Menu
+                        || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+                       && currentItem) {
+                currentItem.openMenu(true)
+                event.accepted = true
+            }
+        }
 
         move: Transition { NumberAnimation { property: "y"; duration: 150 } }
         moveDisplaced: Transition { NumberAnimation { property: "y"; duration: 150 } }
@@ -154,17 +248,31 @@ Item {
             width: ListView.view ? ListView.view.width : 0
             height: screen.rowHeight
             z: handle.drag.active ? 2 : 0
+            Accessible.role: Accessible.ListItem
+            Accessible.name: name + ", " + quantityText + " " + unitLabel
+                             + (checked ? ", zaznaczone" : ", niezaznaczone")
 
             function editItem() {
                 return screen.editFlow(index, { name: name, quantityText: quantityText, unit: unit })
             }
+            // Under the menu button, or for the keyboard and a right click at the row.
+            function openMenu(atRow, x, y) {
+                if (atRow)
+                    itemMenu.popup(row, x === undefined ? 48 : x, y === undefined ? row.height : y)
+                else
+                    itemMenu.popup(menuButton, 0, menuButton.height)
+            }
 
-            // A click on the row gives it the keyboard focus (Delete, arrows).
+            // A click on the row gives it the keyboard focus (Delete, arrows); a right click
+            // opens its menu.
             MouseArea {
                 anchors.fill: parent
-                onClicked: {
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: function (mouse) {
                     listView.currentIndex = row.index
                     listView.forceActiveFocus()
+                    if (mouse.button === Qt.RightButton)
+                        row.openMenu(true, mouse.x, mouse.y)
                 }
             }
 
@@ -178,6 +286,17 @@ Item {
                        : (row.ListView.isCurrentItem && listView.activeFocus
                           ? (screen.dark ? "#22ffffff" : "#14000000") : "transparent")
 
+                Rectangle {
+                    objectName: "rowFocusRing"
+                    anchors.fill: parent
+                    anchors.margins: 1
+                    radius: 4
+                    color: "transparent"
+                    border.width: 2
+                    border.color: AppColors.primary(screen.dark)
+                    visible: row.ListView.isCurrentItem && listView.activeFocus
+                }
+
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 4
@@ -188,6 +307,8 @@ Item {
                         objectName: "dragHandle"
                         Layout.preferredWidth: 40
                         Layout.fillHeight: true
+                        Accessible.role: Accessible.Grip
+                        Accessible.name: "Przeciągnij, aby przenieść (Alt+strzałki)"
                         IconImage {
                             anchors.centerIn: parent
                             width: 24
@@ -238,7 +359,9 @@ Item {
                         id: checkBox
                         objectName: "itemCheckBox"
                         checked: row.checked
+                        // Space on the row ticks it: one stop per row for Tab.
                         focusPolicy: Qt.NoFocus
+                        Accessible.name: row.name
                         onToggled: {
                             Models.obtain("GroceryListModel").setTaskStatus(row.index, checked)
                             // The box follows the item again, for undo and reuse.
@@ -250,7 +373,12 @@ Item {
                         objectName: "itemMenuButton"
                         iconSource: "assets/icons/more_vert.png"
                         toolTip: "Więcej"
-                        onClicked: itemMenu.popup(menuButton, 0, menuButton.height)
+                        shortcut: "Shift+F10"
+                        Accessible.name: "Więcej: " + row.name
+                        // The list is one Tab stop; its rows' menus open with the Menu key or
+                        // Shift+F10, so that the focus stays on the rows.
+                        focusPolicy: Qt.NoFocus
+                        onClicked: row.openMenu(false)
                     }
                 }
             }
@@ -262,6 +390,11 @@ Item {
                     objectName: "editItem"
                     text: "Edytuj"
                     onTriggered: row.editItem()
+                }
+                MenuItem {
+                    objectName: "toggleItem"
+                    text: row.checked ? "Odznacz" : "Zaznacz"
+                    onTriggered: screen.toggleItem(row.index)
                 }
                 MenuItem {
                     id: deleteEntry
@@ -299,7 +432,10 @@ Item {
         hoverEnabled: true
         Accessible.role: Accessible.Button
         Accessible.name: "Dodaj produkt"
-        ToolTip.visible: hovered
+        focusPolicy: Qt.TabFocus
+        Keys.onReturnPressed: screen.addFlow()
+        Keys.onEnterPressed: screen.addFlow()
+        ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 600
         ToolTip.text: "Dodaj produkt (Ctrl+N)"
         onClicked: screen.addFlow()
@@ -323,6 +459,11 @@ Item {
                 source: "assets/icons/add.png"
                 color: addButton.ink
             }
+        }
+        FocusRing {
+            anchors.margins: -3
+            radius: 19
+            border.color: AppColors.foreground(screen.dark)
         }
     }
 }

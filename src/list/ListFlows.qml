@@ -62,7 +62,7 @@ QtObject {
             })
     }
 
-    // Sharing the current list: as plain text on the clipboard, or as a PDF file.
+    // Sharing the current list: as plain text on the clipboard, as a PDF file, or on paper.
     function copyAsText() {
         const model = lists()
         model.copyListAsText(model.currentListIndex)
@@ -88,6 +88,13 @@ QtObject {
         dialog.rejected.connect(function () { dialog.destroy() })
         dialog.open()
         return dialog
+    }
+
+    function print() {
+        const model = lists()
+        const error = model.printList(model.currentListIndex)
+        if (error !== "")
+            MessageHostKey.show("Nie udało się wydrukować listy. " + error, 8000)
     }
 
     function offerUndo(text) {

@@ -6,7 +6,9 @@ import Pantrelo
 
 // One list in the side panel: a row with rounded ends, the current list coloured and bold,
 // the others tinted under the pointer. Only the current entry offers rename and delete, so
-// both act on the entry that shows them.
+// both act on the entry that shows them. Tab reaches every entry; Enter or Space opens the
+// list, F2 renames it, Delete deletes it, Up and Down move to the neighbours, and a right
+// click, the Menu key or Shift+F10 open its menu ("Zmień nazwę", "Usuń").
 Rectangle {
     id: entry
 
@@ -19,6 +21,11 @@ Rectangle {
     property ListFlows flows
     readonly property bool hovered: mouse.containsMouse
     readonly property alias pressed: mouse.pressed
+    readonly property alias menu: menu
+    // Room that the entry needs to show its name whole, with the buttons of the current one.
+    readonly property real neededWidth: 16 + icon.width + 12 + nameLabel.implicitWidth + 8
+                                        + actionsWidth + 24
+    readonly property real actionsWidth: 20 + 8 + 20
 
     objectName: "listSidebarItem" + listIndex
     height: 56
@@ -27,16 +34,71 @@ Rectangle {
                    : (hovered || pressed ? (dark ? "#44ffffff" : "#44000000") : "transparent")
     Behavior on color { ColorAnimation { duration: 200 } }
 
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: current ? name + ", bieżąca lista" : name
+    Accessible.onPressAction: navigateToList()
+
     function navigateToList() { Models.obtain("GroceryListModel").changeListToIndex(listIndex) }
     function renameGroceryList() { return flows.rename() }
     function deleteList() { return flows.deleteList("Czy na pewno chcesz usunąć listę?") }
+    // The rename and delete flows act on the current list: the entry becomes current first.
+    function renameThis() {
+        navigateToList()
+        return renameGroceryList()
+    }
+    function deleteThis() {
+        navigateToList()
+        return deleteList()
+    }
+    function openMenu(x, y) {
+        menu.popup(entry, x === undefined ? 40 : x, y === undefined ? entry.height : y)
+    }
+    function focusNeighbour(step) {
+        const view = ListView.view
+        if (!view)
+            return
+        // Newest on top: the entry below shows the list before this one.
+        const row = view.count - 1 - listIndex + step
+        if (row < 0 || row >= view.count)
+            return
+        view.positionViewAtIndex(row, ListView.Contain)
+        const next = view.itemAtIndex(row)
+        if (next)
+            next.forceActiveFocus(Qt.TabFocusReason)
+    }
+
+    Keys.onPressed: function (event) {
+        const shiftF10 = event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)
+        if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+            navigateToList()
+        else if (event.key === Qt.Key_F2)
+            renameThis()
+        else if (event.key === Qt.Key_Delete)
+            deleteThis()
+        else if (event.key === Qt.Key_Up)
+            focusNeighbour(-1)
+        else if (event.key === Qt.Key_Down)
+            focusNeighbour(1)
+        else if (event.key === Qt.Key_Menu || shiftF10)
+            openMenu()
+        else
+            return
+        event.accepted = true
+    }
 
     MouseArea {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: entry.navigateToList()
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onClicked: function (event) {
+            if (event.button === Qt.RightButton)
+                entry.openMenu(event.x, event.y)
+            else
+                entry.navigateToList()
+        }
     }
 
     IconImage {
@@ -51,6 +113,7 @@ Rectangle {
         color: AppColors.foreground(entry.dark)
     }
     Label {
+        id: nameLabel
         objectName: "listName"
         anchors.left: icon.right
         anchors.leftMargin: 12
@@ -63,6 +126,10 @@ Rectangle {
         color: AppColors.foreground(entry.dark)
         elide: Text.ElideRight
         maximumLineCount: 1
+        // The whole name under the pointer when it had to be shortened.
+        ToolTip.visible: truncated && entry.hovered
+        ToolTip.delay: 600
+        ToolTip.text: entry.name
     }
     Row {
         id: actions
@@ -73,41 +140,53 @@ Rectangle {
         visible: entry.current
         width: visible ? implicitWidth : 0
 
-        Repeater {
-            model: [
-                { name: "renameButton", icon: "assets/icons/edit.png", tip: "Zmień nazwę" },
-                { name: "deleteButton", icon: "assets/icons/delete.png", tip: "Usuń listę" },
-            ]
-            AbstractButton {
-                id: button
-                required property var modelData
-                objectName: modelData.name
-                width: 28
-                height: 28
-                hoverEnabled: true
-                Accessible.role: Accessible.Button
-                Accessible.name: modelData.tip
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: modelData.tip
-                onClicked: modelData.name === "renameButton" ? entry.renameGroceryList()
-                                                             : entry.deleteList()
-                background: Rectangle {
-                    radius: width / 2
-                    color: AppColors.foreground(entry.dark)
-                    opacity: button.pressed ? 0.16 : (button.hovered ? 0.08 : 0)
-                }
-                contentItem: Item {
-                    IconImage {
-                        anchors.centerIn: parent
-                        width: 20
-                        height: 20
-                        sourceSize: Qt.size(20, 20)
-                        source: button.modelData.icon
-                        color: AppColors.foreground(entry.dark)
-                    }
-                }
-            }
+        IconButton {
+            objectName: "renameButton"
+            implicitWidth: 20
+            implicitHeight: 20
+            iconSize: 20
+            iconSource: "assets/icons/edit.png"
+            iconColor: AppColors.foreground(entry.dark)
+            toolTip: "Zmień nazwę"
+            shortcut: "F2"
+            onClicked: entry.renameGroceryList()
+        }
+        IconButton {
+            objectName: "deleteButton"
+            implicitWidth: 20
+            implicitHeight: 20
+            iconSize: 20
+            iconSource: "assets/icons/delete.png"
+            iconColor: AppColors.foreground(entry.dark)
+            toolTip: "Usuń listę"
+            shortcut: "Delete"
+            onClicked: entry.deleteList()
+        }
+    }
+
+    Rectangle {
+        objectName: "entryFocusRing"
+        anchors.fill: parent
+        radius: entry.radius
+        color: "transparent"
+        border.width: 2
+        border.color: AppColors.foreground(entry.dark)
+        visible: entry.activeFocus
+    }
+
+    Menu {
+        id: menu
+        objectName: "listEntryMenu"
+        MenuItem {
+            objectName: "renameEntry"
+            text: "Zmień nazwę"
+            onTriggered: entry.renameThis()
+        }
+        MenuItem {
+            objectName: "deleteEntry"
+            text: "Usuń"
+            Material.foreground: "#fff44336"
+            onTriggered: entry.deleteThis()
         }
     }
 }

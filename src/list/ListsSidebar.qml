@@ -5,13 +5,28 @@ import QtQuick.Controls.Material
 import Pantrelo
 
 // The lists in the wide layout's side panel: the "Nowa lista" button, then every list with
-// the newest on top.
+// the newest on top. The panel asks for the width that shows the longest name whole (it
+// grows up to its own limit; beyond that the names are shortened at the end).
 Item {
     id: sidebar
 
     objectName: "listsSidebar"
-    // The panel's narrowest width less its insets.
-    implicitWidth: 176
+    // The panel's narrowest width less its insets, or what the names need.
+    implicitWidth: Math.max(176, namesWidth)
+    readonly property real namesWidth: {
+        const names = model ? model.listNames : []
+        let widest = 0
+        for (let i = 0; i < names.length; ++i)
+            widest = Math.max(widest, nameMetrics.advanceWidth(names[i]))
+        // As a current entry lays it out: insets, icon, gaps and the two buttons.
+        return names.length > 0 ? Math.ceil(16 + 24 + 12 + widest + 8 + 48 + 24) + 1 : 0
+    }
+    // The current entry's bold face, the widest that a name is drawn in.
+    FontMetrics {
+        id: nameMetrics
+        font.pixelSize: 15
+        font.weight: 800
+    }
 
     ModelDependency { id: lists; type: "GroceryListModel" }
     ModelDependency { id: settings; type: "SettingsModel" }
@@ -35,6 +50,12 @@ Item {
         hoverEnabled: true
         Accessible.role: Accessible.Button
         Accessible.name: "Nowa lista"
+        focusPolicy: Qt.TabFocus
+        ToolTip.visible: hovered || visualFocus
+        ToolTip.delay: 600
+        ToolTip.text: "Nowa lista (Ctrl+Shift+N)"
+        Keys.onReturnPressed: sidebar.newGroceryList()
+        Keys.onEnterPressed: sidebar.newGroceryList()
         onClicked: sidebar.newGroceryList()
         readonly property color ink: sidebar.dark ? "#ff132b17" : "#ffb5f2b0"
 
@@ -48,6 +69,11 @@ Item {
                 color: newButton.ink
                 opacity: newButton.pressed ? 0.16 : (newButton.hovered ? 0.08 : 0)
             }
+        }
+        FocusRing {
+            anchors.margins: -3
+            radius: 19
+            border.color: AppColors.foreground(sidebar.dark)
         }
         contentItem: Item {
             clip: true
@@ -87,6 +113,8 @@ Item {
         anchors.bottom: parent.bottom
         clip: true
         spacing: 2
+        Accessible.role: Accessible.List
+        Accessible.name: "Listy zakupów"
         boundsBehavior: Flickable.StopAtBounds
         ScrollIndicator.vertical: ScrollIndicator {}
         model: sidebar.model ? sidebar.model.count : 0

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Pantrelo
 
 // The list bar of the narrow layout: the list picker, then new list, rename and the delete
-// menu (the list, or its checked items), each after a confirmation.
+// menu (the list, or its checked items), each after a confirmation. F2 on the picker
+// renames the list.
 Rectangle {
     id: bar
 
@@ -43,7 +44,13 @@ Rectangle {
             flat: true
             model: bar.model ? bar.model.listNames : []
             currentIndex: bar.model ? bar.model.currentListIndex : -1
-            Accessible.name: "Lista zakupów"
+            Accessible.name: "Lista zakupów: " + displayText
+            Keys.onPressed: function (event) {
+                if (event.key === Qt.Key_F2) {
+                    flows.rename()
+                    event.accepted = true
+                }
+            }
 
             // The switch waits for the frame that closes the picker.
             onActivated: function (index) {
@@ -86,6 +93,7 @@ Rectangle {
             objectName: "newListButton"
             iconSource: "assets/icons/playlist_add.png"
             toolTip: "Nowa lista"
+            shortcut: "Ctrl+Shift+N"
             onClicked: flows.newList()
         }
         IconButton {
@@ -123,6 +131,11 @@ Rectangle {
             objectName: "saveAsPdfEntry"
             text: "Zapisz jako PDF…"
             onTriggered: flows.saveAsPdf()
+        }
+        MenuItem {
+            objectName: "printEntry"
+            text: "Drukuj…"
+            onTriggered: flows.print()
         }
     }
     Menu {

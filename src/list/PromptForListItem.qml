@@ -7,8 +7,9 @@ import Pantrelo
 // in shares 4 : 1 : 3. While a name is typed, names used before and recipe products are
 // suggested under it (arrows and Enter, or a click, take one with its last quantity and unit).
 // Enter in the name moves on to the quantity; Enter in the quantity
-// only takes the focus away. "Anuluj" empties the name, so the dialog gives nothing; a click
-// beside it keeps the fields and gives what they hold. The result is a new unchecked item
+// only takes the focus away; Ctrl+Enter confirms. "Anuluj" and Esc empty the name, so the
+// dialog gives nothing (while suggestions show, Esc first hides them); a click beside it
+// keeps the fields and gives what they hold. The result is a new unchecked item
 // { name, quantityText, unit }, or null for an empty name or a quantity that is not a whole
 // number within 64 bits (an empty quantity means 1).
 Dialog {
@@ -51,8 +52,29 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Esc is not a click beside: it cancels (below).
+    closePolicy: Popup.CloseOnPressOutside
     width: Math.min(480, parent ? parent.width - 32 : 480)
+
+    function cancel() {
+        nameField.text = ""
+        close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: dialog.opened
+        onActivated: {
+            if (suggestionPopup.visible)
+                dialog.typed = false
+            else
+                dialog.cancel()
+        }
+    }
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: dialog.opened
+        onActivated: dialog.close()
+    }
 
     Item {
         id: row
@@ -69,6 +91,7 @@ Dialog {
             anchors.verticalCenter: parent.verticalCenter
             text: dialog.item ? dialog.item.name : ""
             focus: true
+            Accessible.name: "Nazwa produktu"
             // Down and Up walk the suggestions, Enter takes the one chosen.
             Keys.onDownPressed: suggestionList.currentIndex =
                                 Math.min(suggestionList.currentIndex + 1, suggestions.count - 1)
@@ -111,6 +134,7 @@ Dialog {
                     }
                 }
             }
+            TextFieldContextMenu {}
         }
         TextField {
             id: quantityField
@@ -121,7 +145,9 @@ Dialog {
             text: dialog.item ? dialog.item.quantityText : ""
             placeholderText: "1"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
+            Accessible.name: "Ilość"
             onAccepted: dialog.contentItem.forceActiveFocus()
+            TextFieldContextMenu {}
         }
         ComboBox {
             id: unitBox
@@ -132,6 +158,7 @@ Dialog {
             model: dialog.unitLabels
             currentIndex: dialog.item ? dialog.item.unit : dialog.countUnit
             flat: true
+            Accessible.name: "Jednostka: " + displayText
         }
     }
 
@@ -143,10 +170,7 @@ Dialog {
             text: "Anuluj"
             flat: true
             font.capitalization: Font.MixedCase
-            onClicked: {
-                nameField.text = ""
-                dialog.close()
-            }
+            onClicked: dialog.cancel()
         }
         Button {
             objectName: "confirmButton"

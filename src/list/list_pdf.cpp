@@ -7,34 +7,20 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
 
 namespace pantrelo {
 
-bool writeListsPdf(const std::vector<const GroceryList*>& lists, const QString& path,
-                   QString* error) {
-    {
-        // QPdfWriter reports nothing when it cannot open its file: try first.
-        QFile probe(path);
-        if (!probe.open(QIODevice::WriteOnly)) {
-            if (error)
-                *error = QStringLiteral("Nie można zapisać pliku: %1").arg(probe.errorString());
-            return false;
-        }
-    }
-    QPdfWriter pdf(path);
-    pdf.setTitle(lists.size() == 1 ? QString::fromStdString(lists.front()->name)
-                                   : QStringLiteral("Listy zakupów"));
-    pdf.setCreator(QStringLiteral("Pantrelo"));
-    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                  QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
-    pdf.setResolution(300);
-    QPainter painter;
-    if (!painter.begin(&pdf)) {
-        if (error) *error = QStringLiteral("Nie można utworzyć pliku PDF.");
-        return false;
-    }
-    const QRectF page = pdf.pageLayout().paintRectPixels(pdf.resolution());
-    const double pt = pdf.resolution() / 72.0;  // pixels per point
+namespace {
+
+// Lays the lists out on `device`, from its page layout and resolution, each list starting on
+// a page of its own; `painter` is active on `device`.
+void paintLists(const std::vector<const GroceryList*>& lists, QPagedPaintDevice& device,
+                QPainter& painter) {
+    const double dpi = device.logicalDpiY();
+    const QRectF page = device.pageLayout().paintRectPixels(static_cast<int>(dpi));
+    const double pt = dpi / 72.0;  // pixels per point
 
     QFont title(QStringLiteral("Noto Sans"));
     title.setPixelSize(static_cast<int>(20 * pt));
@@ -46,7 +32,7 @@ bool writeListsPdf(const std::vector<const GroceryList*>& lists, const QString& 
 
     bool firstPage = true;
     for (const GroceryList* list : lists) {
-        if (!firstPage) pdf.newPage();
+        if (!firstPage) device.newPage();
         firstPage = false;
         double y = 0;
         auto heading = [&](const QString& text) {
@@ -60,7 +46,7 @@ bool writeListsPdf(const std::vector<const GroceryList*>& lists, const QString& 
         heading(QString::fromStdString(list->name));
         for (const auto& item : list->items) {
             if (y + row > page.height()) {
-                pdf.newPage();
+                device.newPage();
                 y = 0;
                 heading(QString::fromStdString(list->name) + QStringLiteral(" (cd.)"));
             }
@@ -91,11 +77,68 @@ bool writeListsPdf(const std::vector<const GroceryList*>& lists, const QString& 
             y += row;
         }
     }
+}
+
+}  // namespace
+
+bool writeListsPdf(const std::vector<const GroceryList*>& lists, const QString& path,
+                   QString* error) {
+    {
+        // QPdfWriter reports nothing when it cannot open its file: try first.
+        QFile probe(path);
+        if (!probe.open(QIODevice::WriteOnly)) {
+            if (error)
+                *error = QStringLiteral("Nie można zapisać pliku: %1").arg(probe.errorString());
+            return false;
+        }
+    }
+    QPdfWriter pdf(path);
+    pdf.setTitle(lists.size() == 1 ? QString::fromStdString(lists.front()->name)
+                                   : QStringLiteral("Listy zakupów"));
+    pdf.setCreator(QStringLiteral("Pantrelo"));
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                  QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
+    pdf.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&pdf)) {
+        if (error) *error = QStringLiteral("Nie można utworzyć pliku PDF.");
+        return false;
+    }
+    paintLists(lists, pdf, painter);
     if (!painter.end()) {
         if (error) *error = QStringLiteral("Nie można zapisać pliku PDF.");
         return false;
     }
     return true;
+}
+
+}  // namespace pantrelo
+
+namespace pantrelo {
+
+PrintResult printLists(const std::vector<const GroceryList*>& lists, QString* error) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(lists.size() == 1 ? QString::fromStdString(lists.front()->name)
+                                         : QStringLiteral("Listy zakupów"));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                      QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter));
+    QPrintDialog dialog(&printer);
+    dialog.setWindowTitle(QStringLiteral("Drukuj listę"));
+    if (dialog.exec() != QDialog::Accepted) return PrintResult::Cancelled;
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral(
+                "Drukarka nie jest dostępna. Sprawdź, czy jest włączona, "
+                "lub zapisz listę jako PDF.");
+        return PrintResult::Failed;
+    }
+    paintLists(lists, printer, painter);
+    if (!painter.end() || printer.printerState() == QPrinter::Error) {
+        if (error) *error = QStringLiteral("Drukowanie nie powiodło się.");
+        return PrintResult::Failed;
+    }
+    return PrintResult::Printed;
 }
 
 }  // namespace pantrelo

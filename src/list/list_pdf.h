@@ -1,5 +1,5 @@
-// Shopping lists on paper: a tidy A4 PDF with each list starting on a page of its own (a long
-// list runs on over further pages), ticked items struck through.
+// Shopping lists on paper, printed or as a tidy A4 PDF with each list starting on a page of its own
+// (a long list runs on over further pages), ticked items struck through.
 #pragma once
 
 #include <QString>
@@ -13,5 +13,10 @@ namespace pantrelo {
 // cannot be written.
 bool writeListsPdf(const std::vector<const GroceryList*>& lists, const QString& path,
                    QString* error = nullptr);
+
+enum class PrintResult { Printed, Cancelled, Failed };
+// The same pages through the system's print dialog (needs a QApplication); a Polish reason
+// in `error` when printing fails.
+PrintResult printLists(const std::vector<const GroceryList*>& lists, QString* error = nullptr);
 
 }  // namespace pantrelo

@@ -421,6 +421,15 @@ QString GroceryListModel::saveListAsPdf(int index, const QUrl& file) const {
     return {};
 }
 
+QString GroceryListModel::printList(int index) const {
+    if (index < 0 || index >= count()) return QStringLiteral("Nie ma takiej listy.");
+    QString error;
+    if (pantrelo::printLists({m_lists[static_cast<std::size_t>(index)].get()}, &error) ==
+        pantrelo::PrintResult::Failed)
+        return error;
+    return {};
+}
+
 void GroceryListModel::undo() {
     Undo undo = std::move(m_undo);
     m_undo = Undo{};

@@ -144,6 +144,9 @@ public:
     // Writes the list at `index` to the PDF file `file`; "" when written, else the reason in
     // Polish.
     [[nodiscard]] Q_INVOKABLE QString saveListAsPdf(int index, const QUrl& file) const;
+    // Prints the list at `index` through the system's print dialog: "" when printed or
+    // cancelled, else the Polish reason.
+    [[nodiscard]] Q_INVOKABLE QString printList(int index) const;
 
     // Closes the two boxes; the model is unusable afterwards.
     void dispose();

@@ -38,6 +38,12 @@ Rectangle {
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
+                focusPolicy: Qt.TabFocus
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.text: modelData.label + " (Ctrl+" + (index + 1) + ")"
+                ToolTip.delay: 600
+                Keys.onReturnPressed: bar.changeTab(index)
+                Keys.onEnterPressed: bar.changeTab(index)
                 onClicked: bar.changeTab(index)
 
                 contentItem: Item {
@@ -52,6 +58,16 @@ Rectangle {
                         opacity: destination.selected ? 1 : (destination.hovered ? 0.35 : 0)
                         Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         Behavior on opacity { NumberAnimation { duration: 150 } }
+                    }
+                    Rectangle {
+                        objectName: "focusRing"
+                        anchors.fill: indicator
+                        anchors.margins: -3
+                        radius: height / 2
+                        color: "transparent"
+                        border.width: 2
+                        border.color: AppColors.railSelectedLabel(bar.dark)
+                        visible: destination.visualFocus
                     }
                     IconImage {
                         anchors.centerIn: indicator

@@ -45,9 +45,12 @@ Rectangle {
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
-                ToolTip.visible: !rail.extended && hovered
-                ToolTip.text: modelData.label
+                ToolTip.visible: hovered || visualFocus
+                ToolTip.text: modelData.label + " (Ctrl+" + (index + 1) + ")"
                 ToolTip.delay: 600
+                focusPolicy: Qt.TabFocus
+                Keys.onReturnPressed: rail.changeTab(index)
+                Keys.onEnterPressed: rail.changeTab(index)
                 onClicked: rail.changeTab(index)
 
                 background: null
@@ -62,6 +65,16 @@ Rectangle {
                         color: AppColors.railIndicator(rail.dark)
                         opacity: destination.selected ? 1 : (destination.hovered ? 0.4 : 0)
                         Behavior on opacity { NumberAnimation { duration: 150 } }
+                    }
+                    Rectangle {
+                        objectName: "focusRing"
+                        anchors.fill: indicator
+                        anchors.margins: -3
+                        radius: height / 2
+                        color: "transparent"
+                        border.width: 2
+                        border.color: AppColors.railSelectedLabel(rail.dark)
+                        visible: destination.visualFocus
                     }
                     IconImage {
                         anchors.centerIn: indicator

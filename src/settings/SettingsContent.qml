@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Pantrelo
 
-// The settings controls, as tall as their content: the theme, the recipe order, the list of
-// keyboard shortcuts and the About section. Every choice goes straight into the settings model.
+// The settings controls, as tall as their content: the theme, the recipe order, the
+// backup, the list of keyboard shortcuts and the About section. Every choice goes straight
+// into the settings model.
 ColumnLayout {
     id: content
 
@@ -19,6 +20,9 @@ ColumnLayout {
     RecipesSortTile {
         Layout.fillWidth: true
         settings: settings.model
+    }
+    BackupSection {
+        Layout.fillWidth: true
     }
     ShortcutsSection {
         Layout.fillWidth: true

@@ -26,6 +26,13 @@ QtObject {
                     { title: title, initialText: initialText === undefined ? "" : initialText })
     }
 
+    // A deleted or hidden item is passed over: the screen then chooses (see GroceryLists).
+    // The ring comes back with it when the keyboard had brought the focus there.
+    function restoreFocus(item, byKeyboard) {
+        if (item && item.visible && item.enabled)
+            item.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+    }
+
     // The dialogs are loaded by name when first used: a singleton that named them as types
     // would depend on its own module.
     function open(file, owner, properties) {
@@ -34,6 +41,11 @@ QtObject {
             console.error(component.errorString())
         const dialog = component.createObject(owner, properties)
         lastOpened = dialog
+        // The keyboard focus goes back where it was once the dialog has closed, so that the
+        // keyboard user carries on from there.
+        const window = owner && owner.Window ? owner.Window.window : null
+        const focused = window ? window.activeFocusItem : null
+        const byKeyboard = focused !== null && focused.visualFocus === true
         // Counted until the caller's continuation has run: a layout change held back while the
         // dialog was open must not take the caller's screen away before that. A dialog whose
         // owner goes first stops counting too.
@@ -51,6 +63,7 @@ QtObject {
                 resolve(result)
                 release()
                 dialog.destroy()
+                dialogs.restoreFocus(focused, byKeyboard)
             })
             dialog.open()
         })

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A yes/no dialog: the title is the question, `text` a further line under it. The answer
-// starts false; only "Tak" makes it true.
+// starts false; only "Tak" makes it true. Esc is "Nie"; Enter is "Tak", or the button that
+// has the focus.
 Dialog {
     id: dialog
 
@@ -15,8 +16,24 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    focus: true
+    closePolicy: Popup.CloseOnPressOutside
     width: Math.min(implicitWidth, parent ? parent.width - 48 : implicitWidth)
+
+    function answerWith(value) {
+        answer = value
+        close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: dialog.opened
+        onActivated: dialog.answerWith(false)
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: dialog.opened
+        onActivated: dialog.answerWith(!noButton.activeFocus)
+    }
 
     Label {
         objectName: "promptText"
@@ -30,14 +47,12 @@ Dialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         Button {
+            id: noButton
             objectName: "noButton"
             text: "Nie"
             flat: true
             font.capitalization: Font.MixedCase
-            onClicked: {
-                dialog.answer = false
-                dialog.close()
-            }
+            onClicked: dialog.answerWith(false)
         }
         Button {
             objectName: "yesButton"
@@ -45,10 +60,7 @@ Dialog {
             flat: true
             font.capitalization: Font.MixedCase
             Layout.rightMargin: 16
-            onClicked: {
-                dialog.answer = true
-                dialog.close()
-            }
+            onClicked: dialog.answerWith(true)
         }
     }
 

@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A dialog that asks for one line of text. The field starts with `initialText`, has no
-// hint and takes the focus at once. Enter and "Potwierdź" close it; "Anuluj" empties the
-// field first. The result is the field's text exactly as typed, or null when it is empty.
+// hint and takes the focus at once. Enter and "Potwierdź" close it; "Anuluj" and Esc empty
+// the field first; a click beside it keeps the field as it is. The result is the field's
+// text exactly as typed, or null when it is empty.
 Dialog {
     id: dialog
 
@@ -17,8 +18,19 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Esc is not a click beside: it cancels (below).
+    closePolicy: Popup.CloseOnPressOutside
     width: Math.min(400, parent ? parent.width - 48 : 400)
+
+    function cancel() {
+        field.text = ""
+        close()
+    }
+    Shortcut {
+        sequences: [StandardKey.Cancel]
+        enabled: dialog.opened
+        onActivated: dialog.cancel()
+    }
 
     TextField {
         id: field
@@ -26,7 +38,9 @@ Dialog {
         width: parent ? parent.width : implicitWidth
         text: dialog.initialText
         focus: true
+        Accessible.name: dialog.title
         onAccepted: dialog.close()
+        TextFieldContextMenu {}
     }
 
     footer: RowLayout {
@@ -37,10 +51,7 @@ Dialog {
             text: "Anuluj"
             flat: true
             font.capitalization: Font.MixedCase
-            onClicked: {
-                field.text = ""
-                dialog.close()
-            }
+            onClicked: dialog.cancel()
         }
         Button {
             objectName: "confirmButton"

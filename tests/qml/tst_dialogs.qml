@@ -75,7 +75,9 @@ TestCase {
             { tag: "blanks kept", initial: "", typed: " a b ", way: "confirm", expected: " a b " },
             { tag: "empty, Enter", initial: "", typed: "", way: "enter", expected: null },
             { tag: "initial, beside", initial: "Zakupy", typed: "", way: "beside", expected: "Zakupy" },
-            { tag: "initial, Esc", initial: "Zakupy", typed: "", way: "escape", expected: "Zakupy" },
+            { tag: "initial, Esc", initial: "Zakupy", typed: "", way: "escape", expected: null },
+            { tag: "typed, Esc", initial: "", typed: "Mleko", way: "escape", expected: null },
+            { tag: "initial edited, beside", initial: "Lista", typed: " 2", way: "beside", expected: "Lista 2" },
             { tag: "initial, Anuluj", initial: "Zakupy", typed: "", way: "cancel", expected: null },
             { tag: "typed, Anuluj", initial: "", typed: "Mleko", way: "cancel", expected: null },
             { tag: "empty, beside", initial: "", typed: "", way: "beside", expected: null },
@@ -105,6 +107,121 @@ TestCase {
         else if (data.way === "beside") closeBeside()
         else keyClick(Qt.Key_Escape)
         compare(resultAfterClosing(dialog), data.expected)
+    }
+
+    // Esc cancels each dialog as its "Anuluj" or "Nie" does, whatever was typed; a click
+    // beside keeps what the dialog holds. `result` is what the dialog gives.
+    function test_escapeCancels_data() {
+        return [
+            { tag: "item dialog, add, Esc", file: "PromptForListItem.qml", typed: "mleko",
+              way: "escape", result: null },
+            { tag: "item dialog, add, beside", file: "PromptForListItem.qml", typed: "mleko",
+              way: "beside", result: { name: "mleko", quantityText: "1", unit: 4 } },
+            { tag: "item dialog, edit, Esc", file: "PromptForListItem.qml", typed: "ki",
+              item: { name: "jajka", quantityText: "10", unit: 4 }, way: "escape", result: null },
+            { tag: "item dialog, edit, beside", file: "PromptForListItem.qml", typed: "ki",
+              item: { name: "jajka", quantityText: "10", unit: 1 }, way: "beside",
+              result: { name: "jajkaki", quantityText: "10", unit: 1 } },
+            { tag: "item dialog, edit, Ctrl+Enter", file: "PromptForListItem.qml", typed: "ki",
+              item: { name: "jajka", quantityText: "10", unit: 1 }, way: "ctrl+enter",
+              result: { name: "jajkaki", quantityText: "10", unit: 1 } },
+            { tag: "unsaved changes, Esc", file: "UnsavedChangesDialog.qml", way: "escape",
+              result: null },
+            { tag: "unsaved changes, beside", file: "UnsavedChangesDialog.qml", way: "beside",
+              result: null },
+            { tag: "unsaved changes, Enter", file: "UnsavedChangesDialog.qml", way: "enter",
+              result: "retry" },
+            { tag: "yes/no, Enter", file: "PromptForBoolean.qml", way: "enter", result: true },
+            { tag: "yes/no, Tab to Nie, Enter", file: "PromptForBoolean.qml", way: "tab-enter",
+              result: false },
+            { tag: "yes/no, Esc", file: "PromptForBoolean.qml", way: "escape", result: false },
+        ]
+    }
+    function test_escapeCancels(data) {
+        const properties = { title: "Tytuł" }
+        if (data.file === "PromptForListItem.qml")
+            properties.item = data.item === undefined ? null : data.item
+        Dialogs.open(data.file, testCase, properties).then(function (v) { results.push(v) })
+        const dialog = Dialogs.lastOpened
+        settle(dialog)
+        if (data.typed !== undefined) {
+            tryCompare(dialog.nameField, "activeFocus", true)
+            dialog.nameField.cursorPosition = dialog.nameField.text.length
+            for (const c of data.typed)
+                keyClick(c)
+        }
+        if (data.way === "escape") {
+            keyClick(Qt.Key_Escape)
+        } else if (data.way === "beside") {
+            closeBeside()
+        } else if (data.way === "enter") {
+            keyClick(Qt.Key_Return)
+        } else if (data.way === "ctrl+enter") {
+            keyClick(Qt.Key_Return, Qt.ControlModifier)
+        } else {
+            keyClick(Qt.Key_Tab)
+            tryVerify(function () { return findChild(dialog.footer, "noButton").activeFocus })
+            keyClick(Qt.Key_Return)
+        }
+        compare(resultAfterClosing(dialog), data.result)
+    }
+
+    // While suggestions show under the name, the first Esc only hides them.
+    function test_escapeHidesSuggestionsFirst() {
+        const lists = Models.obtain("GroceryListModel")
+        lists.newList("Podpowiedzi")
+        lists.currentListIndex = lists.count - 1
+        verify(lists.addTaskFromText("kefir", "2", 3))
+        Dialogs.open("PromptForListItem.qml", testCase, { title: "Dodaj", item: null })
+            .then(function (v) { results.push(v) })
+        const dialog = Dialogs.lastOpened
+        settle(dialog)
+        tryCompare(dialog.nameField, "activeFocus", true)
+        keyClick("k")
+        keyClick("e")
+        const popup = findChild(dialog, "suggestionPopup")
+        tryCompare(popup, "visible", true)
+        keyClick(Qt.Key_Escape)
+        tryCompare(popup, "visible", false)
+        compare(dialog.opened, true)
+        compare(dialog.nameField.text, "ke")
+        keyClick(Qt.Key_Escape)
+        compare(resultAfterClosing(dialog), null)
+        lists.deleteList(lists.count - 1)
+    }
+
+    // Choosing a town: Esc after typing closes without a choice, as "Anuluj" does; Enter
+    // takes the first town found.
+    Component {
+        id: placeDialogComponent
+        ChoosePlaceDialog {
+            property var chosen: []
+            towns: TownSearchModel {}
+            onTownChosen: function (name) { chosen.push(name) }
+        }
+    }
+    function test_choosePlaceDialog_data() {
+        return [
+            { tag: "Esc", way: "escape", chosen: [] },
+            { tag: "Anuluj", way: "cancel", chosen: [] },
+            { tag: "beside", way: "beside", chosen: [] },
+            { tag: "Enter", way: "enter", chosen: ["Kraków"] },
+        ]
+    }
+    function test_choosePlaceDialog(data) {
+        const dialog = createTemporaryObject(placeDialogComponent, testCase)
+        dialog.open()
+        settle(dialog)
+        tryVerify(function () { return dialog.field.activeFocus })
+        for (const c of "krakow")
+            keyClick(c)
+        tryVerify(function () { return dialog.results.count > 0 })
+        if (data.way === "escape") keyClick(Qt.Key_Escape)
+        else if (data.way === "cancel") mouseClick(findChild(dialog.footer, "cancelPlace"))
+        else if (data.way === "beside") closeBeside()
+        else keyClick(Qt.Key_Return)
+        tryCompare(dialog, "visible", false)
+        compare(dialog.chosen, data.chosen)
     }
 
     function test_dialogIsDestroyedAfterClosing() {

@@ -90,9 +90,11 @@ TestCase {
         const shell = makeShell(1000)
         const frame = findChild(shell, "contentFrame")
         const panel = findChild(shell, "subNavigation")
-        tryCompare(panel, "width", 200)
+        // As wide as the list names need, from 200 up.
+        tryCompare(panel, "width", panel.targetWidth)
+        verify(panel.width >= 200 && panel.width <= 360, panel.width)
         const topLeft = frame.mapToItem(shell, 0, 0)
-        compare(topLeft.x, 80 + 200 + 24)
+        compare(topLeft.x, 80 + panel.width + 24)
         compare(topLeft.x + frame.width, 1000 - 24)
         compare(frame.radius, 28)
     }

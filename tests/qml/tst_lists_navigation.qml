@@ -123,6 +123,8 @@ TestCase {
             { tag: "Anuluj", typed: "Obiad", way: "cancel", created: null },
             { tag: "empty", typed: "", way: "confirm", created: null },
             { tag: "one blank", typed: " ", way: "enter", created: " " },
+            { tag: "Esc after a name", typed: "Obiad", way: "escape", created: null },
+            { tag: "beside after a name", typed: "Obiad", way: "beside", created: "Obiad" },
         ]
         const rows = []
         for (const narrow of [true, false])
@@ -143,6 +145,8 @@ TestCase {
         typeText(data.typed)
         if (data.way === "confirm") mouseClick(findChild(dialog.footer, "confirmButton"))
         else if (data.way === "cancel") mouseClick(findChild(dialog.footer, "cancelButton"))
+        else if (data.way === "escape") keyClick(Qt.Key_Escape)
+        else if (data.way === "beside") mouseClick(testCase, 2, 2)
         else keyClick(Qt.Key_Return)
         waitGone("promptForString")
         if (data.created === null) {
@@ -164,6 +168,9 @@ TestCase {
             { tag: "narrow, Anuluj", narrow: true, typed: "x", way: "cancel", name: "Dom" },
             { tag: "wide, typed", narrow: false, typed: "!", way: "enter", name: "Dom!" },
             { tag: "wide, Anuluj", narrow: false, typed: "", way: "cancel", name: "Dom" },
+            { tag: "narrow, Esc", narrow: true, typed: " 2", way: "escape", name: "Dom" },
+            { tag: "wide, Esc", narrow: false, typed: " 2", way: "escape", name: "Dom" },
+            { tag: "wide, beside", narrow: false, typed: " 2", way: "beside", name: "Dom 2" },
             { tag: "wide, name of another list", narrow: false, typed: "", way: "other", name: "Sklep" },
         ]
     }
@@ -180,6 +187,8 @@ TestCase {
         typeText(data.typed)
         if (data.way === "cancel") mouseClick(findChild(dialog.footer, "cancelButton"))
         else if (data.way === "enter") keyClick(Qt.Key_Return)
+        else if (data.way === "escape") keyClick(Qt.Key_Escape)
+        else if (data.way === "beside") mouseClick(testCase, 2, 2)
         else mouseClick(findChild(dialog.footer, "confirmButton"))
         waitGone("promptForString")
         // Equal names are allowed: both lists stay.
@@ -219,12 +228,44 @@ TestCase {
         tryCompare(shell, "wide", data.narrow)
     }
 
+    // At 1000 wide the side panel shows the current list's name whole: it widens for the
+    // name up to 360, and only a name longer than that is shortened at its end.
+    function test_sidePanelShowsTheName_data() {
+        return [
+            { tag: "short", name: "A", panel: 200, truncated: false },
+            { tag: "default", name: "Nowa Lista", truncated: false },
+            { tag: "long", name: "Impreza urodzinowa u Kasi", truncated: false },
+            { tag: "too long", name: "Zakupy na cały tydzień dla całej rodziny i gości", panel: 360,
+              truncated: true },
+        ]
+    }
+    function test_sidePanelShowsTheName(data) {
+        reset([data.name])
+        const shell = makeShell(false)
+        const panel = findChild(shell, "subNavigation")
+        tryCompare(panel, "width", panel.targetWidth)
+        if (data.panel !== undefined)
+            compare(panel.width, data.panel)
+        const entry = findChild(shell, "listSidebarItem0")
+        const label = findChild(entry, "listName")
+        compare(label.truncated, data.truncated)
+        // The buttons stay whole and inside the entry.
+        const del = findChild(entry, "deleteButton")
+        compare(del.width, 20)
+        verify(del.mapToItem(entry, del.width, 0).x <= entry.width - 24 + 0.5)
+        verify(label.mapToItem(entry, label.width, 0).x <= findChild(entry, "renameButton")
+               .mapToItem(entry, 0, 0).x)
+    }
+
     function test_deleteList_data() {
         return [
             { tag: "narrow, Tak", narrow: true, yes: true, title: "Czy chcesz usunąć listę" },
             { tag: "narrow, Nie", narrow: true, yes: false, title: "Czy chcesz usunąć listę" },
             { tag: "wide, Tak", narrow: false, yes: true, title: "Czy na pewno chcesz usunąć listę?" },
             { tag: "wide, Nie", narrow: false, yes: false, title: "Czy na pewno chcesz usunąć listę?" },
+            { tag: "narrow, Esc", narrow: true, yes: false, way: "escape", title: "Czy chcesz usunąć listę" },
+            { tag: "wide, Esc", narrow: false, yes: false, way: "escape", title: "Czy na pewno chcesz usunąć listę?" },
+            { tag: "wide, Enter", narrow: false, yes: true, way: "enter", title: "Czy na pewno chcesz usunąć listę?" },
         ]
     }
     function test_deleteList(data) {
@@ -233,7 +274,9 @@ TestCase {
         clickDeleteList(shell, data.narrow)
         const dialog = openedDialog("promptForBoolean")
         compare(dialog.title, data.title)
-        mouseClick(findChild(dialog.footer, data.yes ? "yesButton" : "noButton"))
+        if (data.way === "escape") keyClick(Qt.Key_Escape)
+        else if (data.way === "enter") keyClick(Qt.Key_Return)
+        else mouseClick(findChild(dialog.footer, data.yes ? "yesButton" : "noButton"))
         waitGone("promptForBoolean")
         if (!data.yes) {
             compare(model.listNames, ["A", "B", "C"])

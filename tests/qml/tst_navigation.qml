@@ -58,7 +58,9 @@ TestCase {
     function test_sidePanelFollowsTheSection() {
         const shell = makeShell(1000)
         const panel = findChild(shell, "subNavigation")
-        tryCompare(panel, "width", 200)
+        // As wide as the list names need, from 200 up.
+        tryCompare(panel, "width", panel.targetWidth)
+        verify(panel.width >= 200, panel.width)
         shell.changeTab(0)
         verify(panel.width > 0, "the width animates")
         tryCompare(panel, "width", 0, 2000)

@@ -1,0 +1,629 @@
+#include "backup/backup_format.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "list/list_records.h"
+#include "map/stores/store_record.h"
+#include "recipes/recipe_record.h"
+
+namespace pantrelo::backup {
+
+using varn::Key;
+using varn::Kind;
+using varn::Value;
+
+namespace {
+
+constexpr const char* kListsBox = "groceryLists";
+constexpr const char* kCurrentListBox = "lastOpenedList";
+constexpr const char* kRecipesBox = "customRecipes";
+constexpr const char* kFavoriteRecipesBox = "favoriteRecipes";
+constexpr const char* kFavoriteStoresBox = "favorite_stores";
+constexpr const char* kSettingsBox = "settings";
+constexpr const char* kChosenPlaceBox = "chosen_place";
+constexpr const char* kCurrentListKey = "index";
+constexpr const char* kFavoriteRecipesKey = "favorite";
+
+// JSON numbers are doubles to most readers: integers beyond 2^53 travel as decimal texts.
+constexpr std::int64_t kLargestExactInteger = (std::int64_t{1} << 53) - 1;
+
+[[noreturn]] void damaged(const QString& detail) {
+    throw BackupError(
+        QStringLiteral("Plik kopii zapasowej jest uszkodzony: %1. Dane nie zostały zmienione.")
+            .arg(detail));
+}
+
+QString quoted(const QString& name) {
+    return QStringLiteral("„%1”").arg(name);
+}
+
+// ---- writing ------------------------------------------------------------------------------
+
+QJsonValue integerJson(std::int64_t value) {
+    if (value >= -kLargestExactInteger && value <= kLargestExactInteger)
+        return QJsonValue(static_cast<qint64>(value));
+    return QString::number(value);
+}
+
+QJsonValue textJson(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QJsonValue doubleJson(double value) {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    return value;
+}
+
+// A value of any kind. Plain JSON stands for null, booleans, texts, integers and, for
+// arrays, the kind `plainArray` the field usually holds; every other kind is tagged
+// ({"double": 2}, {"textList": [...]}, ...), so that it reads back as the same kind.
+QJsonValue anyValueJson(const Value& value, Kind plainArray) {
+    auto tagged = [](const char* tag, QJsonValue inner) { return QJsonObject{{tag, inner}}; };
+    auto array = [](const auto& range, auto element) {
+        QJsonArray out;
+        for (const auto& v : range) out.append(element(v));
+        return out;
+    };
+    const auto text = [](const std::string& v) { return textJson(v); };
+    QJsonValue plain;
+    switch (value.kind()) {
+        case Kind::Null:
+            return QJsonValue(QJsonValue::Null);
+        case Kind::Bool:
+            return value.asBool();
+        case Kind::Text:
+            return textJson(value.asText());
+        case Kind::Int:
+            return integerJson(value.asInt());
+        case Kind::Double: {
+            const double d = value.asDouble();
+            // An integral double would read back as an integer.
+            if (std::isfinite(d) && d != std::trunc(d)) return d;
+            return tagged("double", doubleJson(d));
+        }
+        case Kind::Bytes: {
+            const std::string_view bytes = value.asBytes();
+            return tagged(
+                "bytes",
+                QString::fromLatin1(
+                    QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex()));
+        }
+        case Kind::IntList:
+            plain = array(value.asIntList(), integerJson);
+            break;
+        case Kind::DoubleList:
+            plain = array(value.asDoubleList(), doubleJson);
+            break;
+        case Kind::BoolList:
+            plain = array(value.asBoolList(), [](bool b) { return QJsonValue(b); });
+            break;
+        case Kind::TextList:
+            plain = array(value.asTextList(), text);
+            break;
+        case Kind::List:
+            plain = array(value.asList(),
+                          [plainArray](const Value& v) { return anyValueJson(v, Kind::List); });
+            break;
+        case Kind::Map: {
+            QJsonArray pairs;
+            for (const auto& [k, v] : value.asMap())
+                pairs.append(QJsonArray{anyValueJson(k, Kind::List), anyValueJson(v, Kind::List)});
+            return tagged("map", pairs);
+        }
+        case Kind::Record:
+            throw BackupError(
+                QStringLiteral(
+                    "Dane zawierają wartość, której kopia zapasowa nie umie zapisać (rekord %1).")
+                    .arg(QString::fromStdString(value.asRecord()->typeName())));
+    }
+    if (value.kind() == plainArray) return plain;
+    static const std::map<Kind, const char*> tags = {{Kind::IntList, "intList"},
+                                                     {Kind::DoubleList, "doubleList"},
+                                                     {Kind::BoolList, "boolList"},
+                                                     {Kind::TextList, "textList"},
+                                                     {Kind::List, "list"}};
+    return tagged(tags.at(value.kind()), plain);
+}
+
+QString textKeyName(const Key& key, const char* box) {
+    if (!key.isText())
+        throw BackupError(QStringLiteral("Pudełko „%1” zawiera nieoczekiwany klucz liczbowy.")
+                              .arg(QString::fromLatin1(box)));
+    return QString::fromStdString(std::string(key.asText()));
+}
+
+// A box of text keys and values of any kind, as one JSON object.
+QJsonObject keyedValuesJson(const Entries& entries, const char* box) {
+    QJsonObject out;
+    for (const auto& [key, value] : entries)
+        out.insert(textKeyName(key, box), anyValueJson(value, Kind::List));
+    return out;
+}
+
+template <class Record>
+const Record& recordIn(const Value& value, const char* box) {
+    const auto record = value.kind() == Kind::Record ? value.record<Record>() : nullptr;
+    if (!record)
+        throw BackupError(QStringLiteral("Pudełko „%1” zawiera wpis nieoczekiwanego rodzaju.")
+                              .arg(QString::fromLatin1(box)));
+    return *record;
+}
+
+std::int64_t intKey(const Key& key, const char* box) {
+    if (!key.isInt())
+        throw BackupError(QStringLiteral("Pudełko „%1” zawiera nieoczekiwany klucz tekstowy.")
+                              .arg(QString::fromLatin1(box)));
+    return key.asInt();
+}
+
+QJsonArray listsJson(const Entries& entries) {
+    QJsonArray lists;
+    for (const auto& [key, value] : entries) {
+        const auto& list = recordIn<GroceryList>(value, kListsBox);
+        QJsonArray items;
+        for (const auto& item : list.items)
+            items.append(QJsonObject{{"name", textJson(item->name)},
+                                     {"quantity", integerJson(item->quantity)},
+                                     {"unit", QString::fromLatin1(unitTypeName(item->unit))},
+                                     {"checked", item->checked}});
+        lists.append(QJsonObject{{"key", integerJson(intKey(key, kListsBox))},
+                                 {"name", textJson(list.name)},
+                                 {"items", items}});
+    }
+    return lists;
+}
+
+QJsonArray textsJson(const std::vector<std::string>& texts) {
+    QJsonArray out;
+    for (const auto& text : texts) out.append(textJson(text));
+    return out;
+}
+
+QJsonArray recipesJson(const Entries& entries) {
+    QJsonArray recipes;
+    for (const auto& [key, value] : entries) {
+        const auto& recipe = recordIn<Recipe>(value, kRecipesBox);
+        recipes.append(
+            QJsonObject{{"key", integerJson(intKey(key, kRecipesBox))},
+                        {"id", integerJson(recipe.id)},
+                        {"title", textJson(recipe.title)},
+                        {"products", textsJson(recipe.products)},
+                        {"steps", textsJson(recipe.steps)},
+                        {"isFavorite", recipe.isFavorite},
+                        {"isCustom", recipe.isCustom},
+                        {"categories", anyValueJson(recipe.categories, Kind::TextList)}});
+    }
+    return recipes;
+}
+
+QJsonValue optionalTextJson(const std::optional<std::string>& text) {
+    return text ? textJson(*text) : QJsonValue(QJsonValue::Null);
+}
+
+QJsonArray storesJson(const Entries& entries) {
+    QJsonArray stores;
+    for (const auto& [key, value] : entries) {
+        const auto& store = recordIn<Store>(value, kFavoriteStoresBox);
+        QJsonArray location;
+        for (const double d : store.location) location.append(doubleJson(d));
+        stores.append(QJsonObject{{"key", textKeyName(key, kFavoriteStoresBox)},
+                                  {"id", textJson(store.id)},
+                                  {"name", textJson(store.name)},
+                                  {"address", optionalTextJson(store.address)},
+                                  {"phoneNumber", optionalTextJson(store.phoneNumber)},
+                                  {"website", optionalTextJson(store.website)},
+                                  {"location", location},
+                                  {"types", anyValueJson(store.types, Kind::List)}});
+    }
+    return stores;
+}
+
+// The one value a single-entry box holds under `key`; undefined when it holds none.
+QJsonValue singleValueJson(const Entries& entries, const char* key, const char* box,
+                           Kind plainArray) {
+    QJsonValue out = QJsonValue(QJsonValue::Undefined);
+    for (const auto& [k, value] : entries) {
+        if (textKeyName(k, box) != QLatin1String(key))
+            throw BackupError(QStringLiteral("Pudełko „%1” zawiera nieoczekiwany klucz.")
+                                  .arg(QString::fromLatin1(box)));
+        out = anyValueJson(value, plainArray);
+    }
+    return out;
+}
+
+// ---- reading ------------------------------------------------------------------------------
+
+// Where in the document a value was found, for the message of a damaged file.
+class Path {
+public:
+    explicit Path(QString text) : m_text(std::move(text)) {}
+    [[nodiscard]] Path operator/(const QString& field) const {
+        return Path(m_text.isEmpty() ? field : m_text + '.' + field);
+    }
+    [[nodiscard]] Path operator[](qsizetype index) const {
+        return Path(m_text + '[' + QString::number(index) + ']');
+    }
+    [[nodiscard]] QString shown() const { return quoted(m_text); }
+
+private:
+    QString m_text;
+};
+
+[[noreturn]] void wrongKind(const Path& path, const char* expected) {
+    damaged(
+        QStringLiteral("pole %1 powinno być %2").arg(path.shown(), QString::fromUtf8(expected)));
+}
+
+QJsonValue field(const QJsonObject& object, const char* name, const Path& path) {
+    const QJsonValue value = object.value(QLatin1String(name));
+    if (value.isUndefined()) damaged(QStringLiteral("brak pola %1").arg((path / name).shown()));
+    return value;
+}
+
+QJsonObject objectAt(const QJsonValue& value, const Path& path) {
+    if (!value.isObject()) wrongKind(path, "obiektem");
+    return value.toObject();
+}
+
+QJsonArray arrayAt(const QJsonValue& value, const Path& path) {
+    if (!value.isArray()) wrongKind(path, "tablicą");
+    return value.toArray();
+}
+
+std::string textAt(const QJsonValue& value, const Path& path) {
+    if (!value.isString()) wrongKind(path, "tekstem");
+    return value.toString().toStdString();
+}
+
+bool boolAt(const QJsonValue& value, const Path& path) {
+    if (!value.isBool()) wrongKind(path, "wartością logiczną");
+    return value.toBool();
+}
+
+std::int64_t integerAt(const QJsonValue& value, const Path& path) {
+    if (value.isDouble()) {
+        // toInteger() falls back to its argument when the number is not an exact integer.
+        const qint64 a = value.toInteger(0), b = value.toInteger(1);
+        if (a == b) return a;
+    } else if (value.isString()) {
+        const std::string text = value.toString().toStdString();
+        std::int64_t out = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty()) return out;
+    }
+    wrongKind(path, "liczbą całkowitą");
+}
+
+double doubleAt(const QJsonValue& value, const Path& path) {
+    if (value.isDouble()) return value.toDouble();
+    if (value.isString()) {
+        const QString text = value.toString();
+        if (text == QLatin1String("NaN")) return std::numeric_limits<double>::quiet_NaN();
+        if (text == QLatin1String("Infinity")) return std::numeric_limits<double>::infinity();
+        if (text == QLatin1String("-Infinity")) return -std::numeric_limits<double>::infinity();
+    }
+    wrongKind(path, "liczbą");
+}
+
+template <class Element>
+auto elementsAt(const QJsonValue& value, const Path& path, Element element) {
+    const QJsonArray array = arrayAt(value, path);
+    std::vector<decltype(element(QJsonValue(), path))> out;
+    out.reserve(static_cast<std::size_t>(array.size()));
+    for (qsizetype i = 0; i < array.size(); ++i) out.push_back(element(array.at(i), path[i]));
+    return out;
+}
+
+Value anyValueAt(const QJsonValue& json, const Path& path, Kind plainArray);
+
+Value arrayValue(const QJsonValue& json, const Path& path, Kind kind) {
+    switch (kind) {
+        case Kind::IntList:
+            return Value::intList(elementsAt(json, path, integerAt));
+        case Kind::DoubleList:
+            return Value::doubleList(elementsAt(json, path, doubleAt));
+        case Kind::BoolList: {
+            const auto bools = elementsAt(json, path, boolAt);
+            return Value::boolList(std::vector<bool>(bools.begin(), bools.end()));
+        }
+        case Kind::TextList:
+            return Value::textList(elementsAt(json, path, textAt));
+        default:
+            return Value(elementsAt(json, path, [](const QJsonValue& v, const Path& p) {
+                return anyValueAt(v, p, Kind::List);
+            }));
+    }
+}
+
+Value anyValueAt(const QJsonValue& json, const Path& path, Kind plainArray) {
+    switch (json.type()) {
+        case QJsonValue::Null:
+            return Value();
+        case QJsonValue::Bool:
+            return Value(json.toBool());
+        case QJsonValue::String:
+            return Value(json.toString().toStdString());
+        case QJsonValue::Double: {
+            const qint64 a = json.toInteger(0), b = json.toInteger(1);
+            if (a == b) return Value(static_cast<std::int64_t>(a));
+            return Value(json.toDouble());
+        }
+        case QJsonValue::Array:
+            return arrayValue(json, path, plainArray);
+        case QJsonValue::Object:
+            break;
+        case QJsonValue::Undefined:
+            damaged(QStringLiteral("brak pola %1").arg(path.shown()));
+    }
+    const QJsonObject object = json.toObject();
+    if (object.size() != 1) wrongKind(path, "wartością lub obiektem z jednym polem rodzaju");
+    const QString tag = object.begin().key();
+    const QJsonValue inner = object.begin().value();
+    const Path innerPath = path / tag;
+    static const std::map<QString, Kind> lists = {{"intList", Kind::IntList},
+                                                  {"doubleList", Kind::DoubleList},
+                                                  {"boolList", Kind::BoolList},
+                                                  {"textList", Kind::TextList},
+                                                  {"list", Kind::List}};
+    if (const auto it = lists.find(tag); it != lists.end())
+        return arrayValue(inner, innerPath, it->second);
+    if (tag == QLatin1String("int")) return Value(integerAt(inner, innerPath));
+    if (tag == QLatin1String("double")) return Value(doubleAt(inner, innerPath));
+    if (tag == QLatin1String("bytes")) {
+        if (!inner.isString()) wrongKind(innerPath, "tekstem szesnastkowym");
+        const QByteArray hex = inner.toString().toLatin1();
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        if (bytes.toHex() != hex.toLower()) wrongKind(innerPath, "tekstem szesnastkowym");
+        return Value::bytes(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    if (tag == QLatin1String("map")) {
+        varn::ValueMap map;
+        const QJsonArray pairs = arrayAt(inner, innerPath);
+        for (qsizetype i = 0; i < pairs.size(); ++i) {
+            const QJsonArray pair = arrayAt(pairs.at(i), innerPath[i]);
+            if (pair.size() != 2) wrongKind(innerPath[i], "parą [klucz, wartość]");
+            map.emplace_back(anyValueAt(pair.at(0), innerPath[i][0], Kind::List),
+                             anyValueAt(pair.at(1), innerPath[i][1], Kind::List));
+        }
+        return Value(std::move(map));
+    }
+    damaged(QStringLiteral("nieznany rodzaj wartości %1").arg(quoted(tag)));
+}
+
+UnitType unitAt(const QJsonValue& value, const Path& path) {
+    const std::string name = textAt(value, path);
+    for (const UnitType unit : {UnitType::grams, UnitType::kilograms, UnitType::milliliters,
+                                UnitType::liters, UnitType::count})
+        if (name == unitTypeName(unit)) return unit;
+    damaged(QStringLiteral("nieznana jednostka %1 w polu %2")
+                .arg(quoted(QString::fromStdString(name)), path.shown()));
+}
+
+std::optional<std::string> optionalTextAt(const QJsonValue& value, const Path& path) {
+    if (value.isNull()) return std::nullopt;
+    return textAt(value, path);
+}
+
+Value recordValue(std::shared_ptr<const varn::Object> record) {
+    return Value(std::move(record));
+}
+
+Entries listsAt(const QJsonValue& json, const Path& path) {
+    Entries out;
+    const QJsonArray lists = arrayAt(json, path);
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        const Path at = path[i];
+        const QJsonObject object = objectAt(lists.at(i), at);
+        auto list = std::make_shared<GroceryList>();
+        list->name = textAt(field(object, "name", at), at / "name");
+        const QJsonArray items = arrayAt(field(object, "items", at), at / "items");
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            const Path itemPath = (at / "items")[j];
+            const QJsonObject item = objectAt(items.at(j), itemPath);
+            list->items.push_back(std::make_shared<ListItem>(
+                textAt(field(item, "name", itemPath), itemPath / "name"),
+                boolAt(field(item, "checked", itemPath), itemPath / "checked"),
+                integerAt(field(item, "quantity", itemPath), itemPath / "quantity"),
+                unitAt(field(item, "unit", itemPath), itemPath / "unit")));
+        }
+        out.emplace_back(Key(integerAt(field(object, "key", at), at / "key")),
+                         recordValue(std::move(list)));
+    }
+    return out;
+}
+
+Entries recipesAt(const QJsonValue& json, const Path& path) {
+    Entries out;
+    const QJsonArray recipes = arrayAt(json, path);
+    for (qsizetype i = 0; i < recipes.size(); ++i) {
+        const Path at = path[i];
+        const QJsonObject object = objectAt(recipes.at(i), at);
+        auto recipe = std::make_shared<Recipe>();
+        recipe->id = integerAt(field(object, "id", at), at / "id");
+        recipe->title = textAt(field(object, "title", at), at / "title");
+        recipe->products = elementsAt(field(object, "products", at), at / "products", textAt);
+        recipe->steps = elementsAt(field(object, "steps", at), at / "steps", textAt);
+        recipe->isFavorite = boolAt(field(object, "isFavorite", at), at / "isFavorite");
+        recipe->isCustom = boolAt(field(object, "isCustom", at), at / "isCustom");
+        recipe->categories =
+            anyValueAt(field(object, "categories", at), at / "categories", Kind::TextList);
+        out.emplace_back(Key(integerAt(field(object, "key", at), at / "key")),
+                         recordValue(std::move(recipe)));
+    }
+    return out;
+}
+
+Entries storesAt(const QJsonValue& json, const Path& path) {
+    Entries out;
+    const QJsonArray stores = arrayAt(json, path);
+    for (qsizetype i = 0; i < stores.size(); ++i) {
+        const Path at = path[i];
+        const QJsonObject object = objectAt(stores.at(i), at);
+        auto store = std::make_shared<Store>();
+        store->id = textAt(field(object, "id", at), at / "id");
+        store->name = textAt(field(object, "name", at), at / "name");
+        store->address = optionalTextAt(field(object, "address", at), at / "address");
+        store->phoneNumber = optionalTextAt(field(object, "phoneNumber", at), at / "phoneNumber");
+        store->website = optionalTextAt(field(object, "website", at), at / "website");
+        store->location = elementsAt(field(object, "location", at), at / "location", doubleAt);
+        store->types = anyValueAt(field(object, "types", at), at / "types", Kind::List);
+        out.emplace_back(Key(textAt(field(object, "key", at), at / "key")),
+                         recordValue(std::move(store)));
+    }
+    return out;
+}
+
+Entries keyedValuesAt(const QJsonValue& json, const Path& path) {
+    Entries out;
+    const QJsonObject object = objectAt(json, path);
+    // QJsonObject iterates in key order, which for texts is the boxes' order too.
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out.emplace_back(Key(it.key().toStdString()),
+                         anyValueAt(it.value(), path / it.key(), Kind::List));
+    return out;
+}
+
+Entries singleValueAt(const QJsonObject& root, const char* name, const char* key, Kind plainArray) {
+    const QJsonValue value = root.value(QLatin1String(name));
+    if (value.isUndefined()) return {};
+    return {{Key(key), anyValueAt(value, Path(QString::fromLatin1(name)), plainArray)}};
+}
+
+void sortByKey(Entries& entries, const char* box) {
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        if (!(entries[i - 1].first < entries[i].first))
+            damaged(QStringLiteral("dwa wpisy pudełka „%1” mają ten sam klucz")
+                        .arg(QString::fromLatin1(box)));
+}
+
+}  // namespace
+
+const std::vector<BoxKind>& userBoxes() {
+    static const std::vector<BoxKind> boxes = {
+        {kListsBox, "GroceryList"}, {kCurrentListBox, ""},    {kRecipesBox, "Recipe"},
+        {kFavoriteRecipesBox, ""},  {kFavoriteStoresBox, ""}, {kSettingsBox, ""},
+        {kChosenPlaceBox, ""},
+    };
+    return boxes;
+}
+
+const Entries& Contents::entries(const std::string& box) const {
+    static const Entries none;
+    const auto it = boxes.find(box);
+    return it == boxes.end() ? none : it->second;
+}
+
+namespace {
+
+QString counted(int n, const char* one, const char* few, const char* many) {
+    const int tens = n % 100, units = n % 10;
+    const char* form = n == 1                                                   ? one
+                       : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? few
+                                                                                : many;
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(form));
+}
+
+}  // namespace
+
+QString Summary::text() const {
+    return QStringList{
+        counted(lists, "lista", "listy", "list") + QStringLiteral(" (") +
+            counted(items, "produkt", "produkty", "produktów") + QStringLiteral(")"),
+        counted(recipes, "własny przepis", "własne przepisy", "własnych przepisów"),
+        counted(favoriteRecipes, "ulubiony przepis", "ulubione przepisy", "ulubionych przepisów"),
+        counted(favoriteStores, "ulubiony sklep", "ulubione sklepy", "ulubionych sklepów"),
+    }
+        .join(QStringLiteral(", "));
+}
+
+Summary summarize(const Contents& contents) {
+    Summary summary;
+    for (const auto& [key, value] : contents.entries(kListsBox)) {
+        ++summary.lists;
+        if (const auto list = value.kind() == Kind::Record ? value.record<GroceryList>() : nullptr)
+            summary.items += static_cast<int>(list->items.size());
+    }
+    summary.recipes = static_cast<int>(contents.entries(kRecipesBox).size());
+    for (const auto& [key, value] : contents.entries(kFavoriteRecipesBox))
+        if (value.kind() == Kind::IntList)
+            summary.favoriteRecipes += static_cast<int>(value.asIntList().size());
+    summary.favoriteStores = static_cast<int>(contents.entries(kFavoriteStoresBox).size());
+    return summary;
+}
+
+QByteArray toJson(const Contents& contents, const QDateTime& exportedAt) {
+    QJsonObject root{
+        {"format", QString::fromLatin1(kFormatName)},
+        {"version", kFormatVersion},
+        {"exportedAt", exportedAt.toUTC().toString(Qt::ISODate)},
+        {"lists", listsJson(contents.entries(kListsBox))},
+        {"recipes", recipesJson(contents.entries(kRecipesBox))},
+        {"favoriteStores", storesJson(contents.entries(kFavoriteStoresBox))},
+        {"settings", keyedValuesJson(contents.entries(kSettingsBox), kSettingsBox)},
+        {"chosenPlace", keyedValuesJson(contents.entries(kChosenPlaceBox), kChosenPlaceBox)},
+    };
+    const QJsonValue current = singleValueJson(contents.entries(kCurrentListBox), kCurrentListKey,
+                                               kCurrentListBox, Kind::List);
+    if (!current.isUndefined()) root.insert("currentList", current);
+    const QJsonValue favorites =
+        singleValueJson(contents.entries(kFavoriteRecipesBox), kFavoriteRecipesKey,
+                        kFavoriteRecipesBox, Kind::IntList);
+    if (!favorites.isUndefined()) root.insert("favoriteRecipes", favorites);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+Contents fromJson(const QByteArray& json) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    const QJsonObject root = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        root.value(QLatin1String("format")).toString() != QLatin1String(kFormatName)) {
+        // A backup cut short is still recognisably ours: say it is damaged, not foreign.
+        if (error.error != QJsonParseError::NoError &&
+            json.contains(QByteArray("\"") + kFormatName + '"'))
+            damaged(QStringLiteral("plik jest niekompletny lub ma błąd zapisu (znak %1)")
+                        .arg(error.offset));
+        throw BackupError(
+            QStringLiteral("Ten plik nie jest kopią zapasową Pantrelo. Wybierz plik zapisany przez "
+                           "„Eksportuj…”. Dane nie zostały zmienione."));
+    }
+    const std::int64_t version = integerAt(field(root, "version", Path("")), Path("version"));
+    if (version > kFormatVersion)
+        throw BackupError(
+            QStringLiteral(
+                "Ta kopia zapasowa pochodzi z nowszej wersji Pantrelo (format %1, ta wersja zna "
+                "format %2). Zaktualizuj Pantrelo, aby ją wczytać. Dane nie zostały zmienione.")
+                .arg(version)
+                .arg(kFormatVersion));
+    if (version < 1) wrongKind(Path("version"), "numerem wersji od 1 wzwyż");
+
+    Contents contents;
+    contents.boxes[kListsBox] = listsAt(field(root, "lists", Path("")), Path("lists"));
+    contents.boxes[kRecipesBox] = recipesAt(field(root, "recipes", Path("")), Path("recipes"));
+    contents.boxes[kFavoriteStoresBox] =
+        storesAt(field(root, "favoriteStores", Path("")), Path("favoriteStores"));
+    contents.boxes[kSettingsBox] =
+        keyedValuesAt(field(root, "settings", Path("")), Path("settings"));
+    contents.boxes[kChosenPlaceBox] =
+        keyedValuesAt(field(root, "chosenPlace", Path("")), Path("chosenPlace"));
+    contents.boxes[kCurrentListBox] =
+        singleValueAt(root, "currentList", kCurrentListKey, Kind::List);
+    contents.boxes[kFavoriteRecipesBox] =
+        singleValueAt(root, "favoriteRecipes", kFavoriteRecipesKey, Kind::IntList);
+    for (auto& [name, entries] : contents.boxes) sortByKey(entries, name.c_str());
+    return contents;
+}
+
+}  // namespace pantrelo::backup

@@ -1,0 +1,384 @@
+// Backup and restore: a rich set of boxes survives export and import unchanged, as the varn
+// tool dumps them; bad files change nothing; the command line refuses while the boxes are
+// held; a restore interrupted half-way is finished on the next start.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <limits>
+
+#include "app/app_runtime.h"
+#include "app/startup.h"
+#include "backup/backup_cli.h"
+#include "backup/backup_files.h"
+#include "backup/backup_format.h"
+#include "list/list_records.h"
+#include "map/stores/store_record.h"
+#include "platform/platform_brightness.h"
+#include "recipes/recipe_record.h"
+#include "test_support.h"
+
+using namespace pantrelo;
+using varn::Key;
+using varn::Value;
+
+namespace {
+
+constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max();
+
+std::shared_ptr<const varn::Object> list(std::string name,
+                                         std::vector<std::shared_ptr<ListItem>> items) {
+    return std::make_shared<GroceryList>(std::move(name), std::move(items));
+}
+
+std::shared_ptr<ListItem> item(std::string name, bool checked, std::int64_t quantity,
+                               UnitType unit) {
+    return std::make_shared<ListItem>(std::move(name), checked, quantity, unit);
+}
+
+std::shared_ptr<const varn::Object> recipe(std::int64_t id, std::string title, Value categories) {
+    auto r = std::make_shared<Recipe>();
+    r->id = id;
+    r->title = std::move(title);
+    r->products = {"200 g mąki", "2 jajka"};
+    r->steps = {"Wymieszaj.", "Usmaż na złoto."};
+    r->isCustom = true;
+    r->categories = std::move(categories);
+    return r;
+}
+
+std::shared_ptr<const varn::Object> store(std::string id, std::optional<std::string> address) {
+    auto s = std::make_shared<Store>();
+    s->id = std::move(id);
+    s->name = "Żabka „Pod Zegarem”";
+    s->address = std::move(address);
+    s->phoneNumber = std::nullopt;
+    s->website = "https://example.invalid/sklep";
+    s->location = {50.0, 19.937};
+    s->types = Value(varn::ValueList{Value("supermarket"), Value("food")});
+    return s;
+}
+
+// Every user box filled the way the application fills it, with the awkward cases in it.
+void writeFixture(const QString& home) {
+    EventLoopStore s(home);
+    registerAdapters(s.store);
+    auto put = [&](const char* box, varn::ValueType type,
+                   std::vector<std::pair<Key, Value>> entries) {
+        auto b = await(s.store.openBox(box, std::move(type)));
+        for (auto& [k, v] : entries) await(b->put(k, std::move(v)));
+    };
+    put("groceryLists", varn::ValueType::of<GroceryList>(),
+        {{Key(0), Value(list("Zakupy na weekend",
+                             {item("żółty ser", false, 250, UnitType::grams),
+                              item("Mąka", true, 2, UnitType::kilograms),
+                              item("Śmietana 18%", false, 330, UnitType::milliliters),
+                              item("Mleko", true, 1, UnitType::liters),
+                              item("Jajka", false, kHuge, UnitType::count),
+                              item("Sól \"kamienna\"\n", false, -1, UnitType::count)}))},
+         {Key(3), Value(list("Pusta", {}))}});
+    put("lastOpenedList", varn::ValueType::dynamic(), {{Key("index"), Value(1)}});
+    put("customRecipes", varn::ValueType::of<Recipe>(),
+        {{Key(4294967000LL),
+          Value(recipe(4294967000LL, "Placki ziemniaczane", Value::textList({})))},
+         {Key(7), Value(recipe(7, "Naleśniki", Value::textList({"Śniadanie", "Słodkie"})))}});
+    put("favoriteRecipes", varn::ValueType::dynamic(),
+        {{Key("favorite"), Value::intList({3, 7, 4294967000LL, kHuge})}});
+    put("favorite_stores", varn::ValueType::dynamic(),
+        {{Key("ChIJ-ąę"), Value(store("ChIJ-ąę", std::nullopt))},
+         {Key("b2"), Value(store("b2", "ul. Floriańska 1, Kraków"))}});
+    put("settings", varn::ValueType::dynamic(),
+        {{Key("theme"), Value("dark")},
+         {Key("distance"), Value(5000)},
+         {Key("recipesSort"), Value("alphabetical")}});
+    put("chosen_place", varn::ValueType::dynamic(),
+        {{Key("name"), Value("Kraków")},
+         {Key("latitude"), Value(50.0)},
+         {Key("longitude"), Value(19.94)}});
+}
+
+// What the varn tool prints for every user box of `home`, box by box.
+QByteArray dumps(const QString& home) {
+    QByteArray out;
+    for (const auto& box : backup::userBoxes()) {
+        const QString file =
+            QDir(home).filePath(QString::fromStdString(varn::lowerBoxName(box.name)) + ".varn");
+        out += QByteArray("== ") + box.name + '\n';
+        if (!QFile::exists(file)) continue;
+        QProcess tool;
+        tool.start(VARN_TOOL_PATH, {"dump", file});
+        if (!tool.waitForFinished(30000) || tool.exitCode() != 0)
+            qFatal("varn dump failed: %s", tool.readAllStandardError().constData());
+        out += tool.readAllStandardOutput();
+    }
+    return out;
+}
+
+// The application itself, with `root` as its home directory.
+struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+};
+Run runPantrelo(const QString& root, const QStringList& arguments) {
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", root);
+    env.insert("XDG_CONFIG_HOME", root + "/.config");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");  // no window system is needed at all
+    app.setProcessEnvironment(env);
+    app.start(PANTRELO_BINARY, arguments);
+    if (!app.waitForFinished(60000)) qFatal("pantrelo did not finish");
+    return {app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1,
+            QString::fromUtf8(app.readAllStandardOutput()),
+            QString::fromUtf8(app.readAllStandardError())};
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+}  // namespace
+
+class BackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportThenImportOnAFreshHomeGivesTheSameBoxes() {
+        QTemporaryDir machineA, machineB, files;
+        const QString homeA = machineA.path() + "/Documents";
+        const QString homeB = machineB.path() + "/Documents";
+        QDir().mkpath(homeA);
+        writeFixture(homeA);
+        const QString file = files.filePath("kopia.json");
+
+        const Run exported = runPantrelo(machineA.path(), {"--export", file});
+        QCOMPARE(exported.exitCode, 0);
+        QVERIFY2(exported.out.contains("2 listy (6 produktów), 2 własne przepisy, 4 ulubione "
+                                       "przepisy, 2 ulubione sklepy"),
+                 qPrintable(exported.out));
+        // The 64-bit quantities are exact in the file, not rounded by JSON readers.
+        QVERIFY(readAll(file).contains("\"9223372036854775807\""));
+
+        const Run imported = runPantrelo(machineB.path(), {"--import", file});
+        QVERIFY2(imported.exitCode == 0, qPrintable(imported.err));
+        QVERIFY(imported.out.contains("zaimportowano"));
+        QCOMPARE(dumps(homeB), dumps(homeA));
+        QVERIFY(!QDir(homeB).exists(".pantrelo-restore"));
+
+        // And the restored boxes export to the same document, apart from the time stamp.
+        const QString again = files.filePath("znowu.json");
+        QCOMPARE(runPantrelo(machineB.path(), {"--export", again}).exitCode, 0);
+        auto withoutTime = [](QByteArray json) {
+            return json.left(json.indexOf("\"exportedAt\"")) +
+                   json.mid(json.indexOf('\n', json.indexOf("\"exportedAt\"")));
+        };
+        QCOMPARE(withoutTime(readAll(again)), withoutTime(readAll(file)));
+    }
+
+    void importReplacesWhatWasThere() {
+        QTemporaryDir from, into;
+        writeFixture(from.path());
+        {
+            EventLoopStore s(into.path());
+            registerAdapters(s.store);
+            auto lists = await(s.store.openBox("groceryLists", varn::ValueType::of<GroceryList>()));
+            for (int k : {0, 1, 2, 9}) await(lists->put(Key(k), Value(list("stara", {}))));
+            auto settings = await(s.store.openBox("settings", varn::ValueType::dynamic()));
+            await(settings->put(Key("obsolete"), Value(true)));
+        }
+        const QString file = into.filePath("kopia.json");
+        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
+        QCOMPARE(*backup::runCommandLine({"pantrelo", "--import", file}, into.path()), 0);
+        QCOMPARE(dumps(into.path()), dumps(from.path()));
+    }
+
+    void badFilesChangeNothing_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not JSON") << QByteArray("Lista zakupów:\n- mleko\n")
+                                  << "nie jest kopią zapasową";
+        QTest::newRow("empty file") << QByteArray() << "nie jest kopią zapasową";
+        QTest::newRow("other JSON") << QByteArray(R"({"lists": []})") << "nie jest kopią zapasową";
+        QTest::newRow("newer version")
+            << QByteArray(R"({"format": "pantrelo-backup", "version": 2})") << "nowszej wersji";
+        QTest::newRow("no version")
+            << QByteArray(R"({"format": "pantrelo-backup"})") << "brak pola „version”";
+        QTest::newRow("missing lists")
+            << QByteArray(R"({"format": "pantrelo-backup", "version": 1, "recipes": [],
+                "favoriteStores": [], "settings": {}, "chosenPlace": {}})")
+            << "brak pola „lists”";
+        QTest::newRow("items not a list") << validWith(R"("items": [)", R"("items": 5, "x": [)")
+                                          << "„lists[0].items” powinno być tablicą";
+        QTest::newRow("quantity not an integer")
+            << validWith(R"("quantity": 250)", R"("quantity": 2.5)")
+            << "„lists[0].items[0].quantity” powinno być liczbą całkowitą";
+        QTest::newRow("quantity text not a number")
+            << validWith(R"("quantity": "9223372036854775807")", R"("quantity": "dużo")")
+            << "powinno być liczbą całkowitą";
+        QTest::newRow("unknown unit") << validWith(R"("unit": "grams")", R"("unit": "pounds")")
+                                      << "nieznana jednostka „pounds”";
+        QTest::newRow("text where a flag belongs")
+            << validWith(R"("isCustom": true)", R"("isCustom": "tak")")
+            << "powinno być wartością logiczną";
+        QTest::newRow("two lists under one key")
+            << validWith(R"("key": 3)", R"("key": 0)") << "ten sam klucz";
+        const QByteArray valid = validWith("", "");
+        QTest::newRow("truncated") << valid.left(valid.size() / 2) << "uszkodzony";
+    }
+    void badFilesChangeNothing() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        writeFixture(home.path());
+        const QByteArray before = dumps(home.path());
+        try {
+            (void)backup::fromJson(bytes);
+            QFAIL("a bad file was read as a backup");
+        } catch (const backup::BackupError& e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+        const QString file = home.filePath("zla.json");
+        writeFile(file, bytes);
+        QCOMPARE(*backup::runCommandLine({"pantrelo", "--import", file}, home.path()), 1);
+        QCOMPARE(dumps(home.path()), before);
+        QVERIFY(!QDir(home.path()).exists(".pantrelo-restore"));
+    }
+
+    void theCommandLineRefusesWhileTheBoxesAreHeld() {
+        QTemporaryDir machine, files;
+        const QString home = machine.path() + "/Documents";
+        QDir().mkpath(home);
+        writeFixture(home);
+        const QString file = files.filePath("kopia.json");
+        QCOMPARE(runPantrelo(machine.path(), {"--export", file}).exitCode, 0);
+        const QByteArray before = dumps(home);
+        {
+            // What a running Pantrelo holds: the boxes it opened at start.
+            EventLoopStore running(home);
+            registerAdapters(running.store);
+            await(openStartupBoxes(running.store));
+            for (const QString& command :
+                 {QStringLiteral("--import"), QStringLiteral("--export")}) {
+                const Run refused = runPantrelo(machine.path(), {command, file});
+                QCOMPARE(refused.exitCode, 1);
+                QVERIFY2(refused.err.contains("uruchomionym Pantrelo"), qPrintable(refused.err));
+            }
+        }
+        QCOMPARE(dumps(home), before);
+        QCOMPARE(runPantrelo(machine.path(), {"--import", file}).exitCode, 0);
+    }
+
+    void wrongUsageIsTold_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no file") << QStringList{"--export"};
+        QTest::newRow("both") << QStringList{"--export", "a.json", "--import", "b.json"};
+        QTest::newRow("extra") << QStringList{"--import", "a.json", "b.json"};
+    }
+    void wrongUsageIsTold() {
+        QFETCH(QStringList, arguments);
+        QTemporaryDir machine;
+        const Run run = runPantrelo(machine.path(), arguments);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.err.contains("użycie"));
+    }
+
+    void anInterruptedRestoreIsFinishedAtTheNextStart() {
+        QTemporaryDir from, into;
+        writeFixture(from.path());
+        const QString file = into.filePath("kopia.json");
+        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
+        const auto contents = backup::fromJson(readAll(file));
+        const auto env = varn::defaultEnv();
+        backup::stageRestore(*env, into.path().toStdString(), contents);
+        QVERIFY(backup::restorePending(into.path().toStdString()));
+        // The process died after moving the first box over.
+        QVERIFY(QFile::rename(into.filePath(".pantrelo-restore/grocerylists.varn"),
+                              into.filePath("grocerylists.varn")));
+        QVERIFY(backup::finishPendingRestore(*env, into.path().toStdString()));
+        QVERIFY(!backup::restorePending(into.path().toStdString()));
+        QCOMPARE(dumps(into.path()), dumps(from.path()));
+    }
+
+    void theApplicationFinishesAStagedRestoreBeforeItOpensTheBoxes() {
+        QTemporaryDir from, into;
+        writeFixture(from.path());
+        const QString file = into.filePath("kopia.json");
+        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
+        backup::stageRestore(*varn::defaultEnv(), into.path().toStdString(),
+                             backup::fromJson(readAll(file)));
+        {
+            AppRuntime runtime(std::make_unique<ManualBrightness>(), Configuration());
+            QVERIFY(!runtime.start(into.path()));
+            QCOMPARE(
+                runtime.store().box("groceryLists", varn::ValueType::of<GroceryList>())->length(),
+                std::size_t{2});
+        }
+        QVERIFY(!backup::restorePending(into.path().toStdString()));
+        QCOMPARE(dumps(into.path()), dumps(from.path()));
+    }
+
+    void aStagingWithoutItsMarkerIsDropped() {
+        QTemporaryDir home;
+        writeFixture(home.path());
+        const QByteArray before = dumps(home.path());
+        QDir(home.path()).mkpath(".pantrelo-restore");
+        writeFile(home.filePath(".pantrelo-restore/grocerylists.varn"), "half");
+        QVERIFY(!backup::finishPendingRestore(*varn::defaultEnv(), home.path().toStdString()));
+        QVERIFY(!QDir(home.path()).exists(".pantrelo-restore"));
+        QCOMPARE(dumps(home.path()), before);
+    }
+
+    void theSummaryCountsInPolish_data() {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("lists");
+        QTest::newRow("1") << 1 << "1 lista";
+        QTest::newRow("2") << 2 << "2 listy";
+        QTest::newRow("5") << 5 << "5 list";
+        QTest::newRow("12") << 12 << "12 list";
+        QTest::newRow("22") << 22 << "22 listy";
+        QTest::newRow("0") << 0 << "0 list";
+    }
+    void theSummaryCountsInPolish() {
+        QFETCH(int, n);
+        QFETCH(QString, lists);
+        backup::Summary summary;
+        summary.lists = n;
+        QVERIFY2(summary.text().startsWith(lists + " ("), qPrintable(summary.text()));
+    }
+
+private:
+    // The export of the fixture, with one piece of text replaced.
+    static QByteArray validWith(const char* from, const char* to) {
+        static const QByteArray valid = [] {
+            QTemporaryDir home;
+            writeFixture(home.path());
+            backup::Contents contents;
+            EventLoopStore s(home.path());
+            registerAdapters(s.store);
+            contents = await(backup::readBoxes(s.store));
+            return backup::toJson(contents, QDateTime::fromSecsSinceEpoch(0));
+        }();
+        QByteArray out = valid;
+        if (*from) {
+            const qsizetype at = out.indexOf(from);
+            if (at < 0) qFatal("fixture text not found: %s", from);
+            out.replace(at, qstrlen(from), to);
+        }
+        return out;
+    }
+};
+
+QTEST_GUILESS_MAIN(BackupTest)
+#include "tst_backup.moc"
