@@ -95,5 +95,5 @@ AbstractButton {
         background: Rectangle { radius: 10; color: "white"; opacity: 0.25 }
         onClicked: chip.recipesModel.unselectCategory(chip.category)
     }
-    FocusFrame { radius: height / 2; anchors.margins: -3 }
+    FocusRing { objectName: "focusRing"; radius: height / 2; anchors.margins: -3 }
 }

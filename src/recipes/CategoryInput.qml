@@ -87,6 +87,7 @@ Column {
         onTextChanged: input.onInputChanged(text)
         onAccepted: input.addTag(text)
         onActiveFocusChanged: if (activeFocus) input.fieldFocused()
+        TextFieldContextMenu {}
     }
 
     // Suggestions under the field, with the room the page scrolls into.

@@ -136,6 +136,7 @@ Page {
                 Accessible.name: "Tytuł"
                 selectByMouse: true
                 onTextEdited: page.titleText = text
+                TextFieldContextMenu {}
             }
             Label { text: "Składniki:"; font.pixelSize: 22 }
             Column {
@@ -161,6 +162,7 @@ Page {
                             selectByMouse: true
                             Component.onCompleted: text = fieldRow.text
                             onTextEdited: page.onInputChanged(text, fieldRow.index)
+                            TextFieldContextMenu {}
                             // Enter goes on to a new field.
                             onAccepted: {
                                 page.addNextField()
@@ -191,7 +193,7 @@ Page {
                     icon.source: "src/recipes/icons/add.png"
                     font.capitalization: Font.MixedCase
                     onClicked: page.addNextField()
-                    FocusFrame {}
+                    FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
                 }
             }
             Label { text: "Sposób wykonania:"; font.pixelSize: 22 }
@@ -205,6 +207,7 @@ Page {
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 onTextChanged: if (activeFocus) page.onStepsChanged(text)
+                TextFieldContextMenu {}
             }
             Label {
                 id: categoriesHeading
@@ -237,6 +240,6 @@ Page {
         ToolTip.text: "Zapisz"
         Accessible.name: "Zapisz przepis"
         onClicked: page.save()
-        FocusFrame { radius: 18; anchors.margins: -3 }
+        FocusRing { objectName: "focusRing"; radius: 18; anchors.margins: -3 }
     }
 }

@@ -216,7 +216,7 @@ Page {
         ToolTip.visible: hovered
         ToolTip.text: "Dopisz produkty z przepisu na koniec bieżącej listy"
         onClicked: page.addToCurrentList()
-        FocusFrame {}
+        FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
     }
     RoundButton {
         id: makeListButton
@@ -234,6 +234,6 @@ Page {
         ToolTip.text: KeyboardShortcuts.hint("Utwórz listę zakupów", "recipeMakeList")
         Accessible.name: "Utwórz listę zakupów"
         onClicked: page.makeList()
-        FocusFrame { radius: 18; anchors.margins: -3 }
+        FocusRing { objectName: "focusRing"; radius: 18; anchors.margins: -3 }
     }
 }

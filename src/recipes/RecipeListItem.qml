@@ -52,7 +52,7 @@ ItemDelegate {
         acceptedButtons: Qt.RightButton
         onTapped: function (point) { item.openContextMenu(point.position.x, point.position.y) }
     }
-    FocusFrame {}
+    FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
 
     contentItem: Item {
         Label {

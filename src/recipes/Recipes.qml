@@ -54,7 +54,7 @@ Item {
                 icon.source: modelData.icon
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
         // The selection is emptied after the tab has been drawn; the new tab's category
@@ -103,6 +103,7 @@ Item {
             Accessible.name: "Wyczyść wyszukiwanie"
             onClicked: searchField.clear()
         }
+        TextFieldContextMenu {}
         Keys.onEscapePressed: clear()
         // Down goes on into the list.
         Keys.onDownPressed: if (screen.list) screen.list.focusRow(screen.list.view.currentIndex)

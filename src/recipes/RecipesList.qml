@@ -310,6 +310,6 @@ Item {
         ToolTip.text: "Stwórz przepis"
         Accessible.name: "Stwórz przepis"
         onClicked: list.createCustomRecipe()
-        FocusFrame { radius: 18; anchors.margins: -3 }
+        FocusRing { objectName: "focusRing"; radius: 18; anchors.margins: -3 }
     }
 }

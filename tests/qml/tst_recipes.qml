@@ -580,7 +580,7 @@ TestCase {
         verify(item && item.objectName === "recipeRow",
                "the focus is on " + (item ? item.objectName || String(item) : "nothing"))
         verify(item.visualFocus, "the row shows its focus ring")
-        verify(findChild(item, "focusFrame").visible)
+        verify(findChild(item, "focusRing").visible)
         return item
     }
 

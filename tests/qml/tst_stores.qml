@@ -1039,7 +1039,7 @@ TestCase {
             const row = focused()
             compare(row.objectName, "storeRow_" + data.id)
             verify(row.visualFocus, "the ring shows")
-            verify(findChild(row, "focusFrame").visible)
+            verify(findChild(row, "focusRing").visible)
             break
         }
         case "details":

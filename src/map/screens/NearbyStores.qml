@@ -172,7 +172,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 onClicked: section.useDevicePosition()
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
             Button {
                 objectName: "changePlaceButton"
@@ -180,7 +180,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 onClicked: section.choosePlace()
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
 
@@ -195,7 +195,7 @@ Item {
                 icon.source: "src/map/icons/map.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
             TabButton {
                 objectName: "tabList"
@@ -203,7 +203,7 @@ Item {
                 icon.source: "src/map/icons/list.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
             TabButton {
                 objectName: "tabFavorites"
@@ -211,7 +211,7 @@ Item {
                 icon.source: "src/map/icons/heart.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
 

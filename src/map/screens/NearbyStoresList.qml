@@ -49,7 +49,7 @@ Item {
             flat: true
             model: ["jak podaje serwis", "od najbliższego"]
             Accessible.name: "Kolejność sklepów"
-            FocusFrame {}
+            FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             enabled: !!list.stores && list.stores.hasCentre
             currentIndex: list.orderByDistance ? 1 : 0
             onActivated: index => list.orderByDistance = index === 1
@@ -123,7 +123,7 @@ Item {
                 acceptedButtons: Qt.RightButton
                 onTapped: function (point) { row.openContextMenu(point.position.x, point.position.y) }
             }
-            FocusFrame {}
+            FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
 
             contentItem: RowLayout {
                 spacing: 12

@@ -192,7 +192,7 @@ Item {
         ToolTip.text: "Wróć do mojego położenia"
         ToolTip.delay: 600
         onClicked: tab.recentre()
-        FocusFrame { radius: width / 2; anchors.margins: -3 }
+        FocusRing { objectName: "focusRing"; radius: width / 2; anchors.margins: -3 }
     }
 
     // The tile server's terms ask for the data's attribution on the map itself, leading to

@@ -180,7 +180,7 @@ Page {
                         Keys.onReturnPressed: clicked()
                         Keys.onEnterPressed: clicked()
                         onClicked: StoreFormat.openWebsite(row.modelData.value)
-                        FocusFrame { anchors.margins: -3; radius: 4 }
+                        FocusRing { objectName: "focusRing"; anchors.margins: -3; radius: 4 }
                     }
                 }
                 IconButton {
@@ -225,7 +225,7 @@ Page {
         ToolTip.visible: hovered
         ToolTip.text: "Pokaż na mapie"
         ToolTip.delay: 600
-        FocusFrame { radius: width / 2; anchors.margins: -3 }
+        FocusRing { objectName: "focusRing"; radius: width / 2; anchors.margins: -3 }
         onClicked: {
             const id = page.storeId
             const show = page.showStoreOnMap

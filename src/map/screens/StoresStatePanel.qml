@@ -73,7 +73,7 @@ Item {
                 highlighted: true
                 font.capitalization: Font.MixedCase
                 onClicked: panel.kind === "failed" ? panel.retry() : panel.choosePlace()
-                FocusFrame {}
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
     }
