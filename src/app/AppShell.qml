@@ -241,9 +241,9 @@ Item {
         dark: shell.dark
     }
 
-    // The keyboard focus is never lost: when a menu, a dialog or the side sheet closes, Qt
-    // leaves it on the window itself, and it goes back to where it was in the shell, shown as
-    // it was (a ring only if it came from the keyboard).
+    // The keyboard focus is never lost: when a menu, a dialog, the side sheet or a page
+    // closes, Qt leaves it on the window or on the shell's page, and it goes back to where it
+    // was on the shell's page, shown as it was (a ring only if it came from the keyboard).
     property Item lastFocused: null
     property int lastFocusReason: Qt.OtherFocusReason
     Connections {
@@ -256,12 +256,15 @@ Item {
                 return true
         return false
     }
+    // Lost: nowhere, on the window or on the shell itself, or on the page under the pages
+    // (where a closed page leaves it).
     function focusLost(item) {
-        return !item || item === shell || within(shell, item)
+        return !item || item === shell || within(shell, item) || item === stack.get(0)
     }
     function followFocus() {
         const focused = shell.Window.activeFocusItem
-        if (focused && focused !== shell && within(focused, shell)) {
+        // Only the shell's own page is remembered: pages over it come and go.
+        if (focused && !focusLost(focused) && within(focused, stack.get(0))) {
             lastFocused = focused
             lastFocusReason = focused.focusReason !== undefined ? focused.focusReason
                                                                 : Qt.OtherFocusReason

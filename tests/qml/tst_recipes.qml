@@ -611,12 +611,18 @@ TestCase {
               keys: [[Qt.Key_F10, Qt.ShiftModifier]], expect: "menu" },
             { tag: "Esc closes the row's menu, the row keeps the focus", start: "row",
               keys: [[Qt.Key_Down], [Qt.Key_Menu], [Qt.Key_Escape]], expect: "row", row: 1 },
+            { tag: "settings page and back: the row keeps the focus", start: "row", width: 600,
+              keys: [[Qt.Key_Down], [Qt.Key_Comma, Qt.ControlModifier], [Qt.Key_Escape]],
+              expect: "row", row: 1 },
+            { tag: "side sheet and back: the row keeps the focus", start: "row",
+              keys: [[Qt.Key_Down], [Qt.Key_Comma, Qt.ControlModifier], [Qt.Key_Escape]],
+              expect: "row", row: 1 },
             { tag: "Tab goes from the row to its buttons", start: "row",
               keys: [[Qt.Key_Tab]], expect: "make-list button" },
         ]
     }
     function test_keys(data) {
-        const shell = makeShell(1000)
+        const shell = makeShell(data.width || 1000)
         const list = listOf(shell)
         const field = findChild(shell.sectionScreen, "recipesSearch")
         const lists = Models.obtain("GroceryListModel")
@@ -647,7 +653,9 @@ TestCase {
         }
         for (const k of data.keys) {
             keyClick(k[0], k[1] || Qt.NoModifier)
-            // A menu opens and closes with a short animation.
+            // Pages slide, the side sheet slides, a menu fades: each in its own time.
+            tryCompare(shell.pageStack, "busy", false)
+            tryVerify(function () { return !shell.sideSheet || shell.sideSheet.opened })
             tryVerify(function () { return !list || !list.rowMenu || !list.rowMenu.visible
                                            || list.rowMenu.opened })
         }
