@@ -67,7 +67,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 qml6-module-qtquick-shapes, qml6-module-qtquick-window, qml6-module-qtqml-workerscript, \
 qml6-module-qtquick-dialogs, qml6-module-qtcore, libqt6positioning6-plugins, libqt6svg6")
 # A Wayland session runs the X11 plugin through XWayland when Qt's own is missing.
-# Qt's own translations put the print and file dialogs' labels in Polish.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -4,12 +4,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <QTranslator>
 #include <cstdio>
 
 #include "app/fonts.h"
@@ -51,13 +49,6 @@ void configureApplication(QGuiApplication& app) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     setWindowIcon();
     loadInstalledFonts();
-    // The system's dialogs (printing, files) speak Polish when Qt's translations are there.
-    auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"),
-                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(translator);
-    else
-        delete translator;
 }
 
 int reportStartupFailure(const StartupFailure& failure, const LaunchOptions& options) {

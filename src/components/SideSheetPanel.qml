@@ -93,6 +93,7 @@ Popup {
                 iconSource: "assets/icons/close.png"
                 iconColor: sheet.Material.foreground
                 toolTip: "Zamknij"
+                shortcut: "Esc"
                 onClicked: sheet.close()
             }
         }

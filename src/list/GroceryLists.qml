@@ -255,6 +255,11 @@ Item {
             function editItem() {
                 return screen.editFlow(index, { name: name, quantityText: quantityText, unit: unit })
             }
+            // A menu's action leaves the focus on its row, not on the closed menu.
+            function takeFocus() {
+                listView.currentIndex = index
+                listView.forceActiveFocus()
+            }
             // Under the menu button, or for the keyboard and a right click at the row.
             function openMenu(atRow, x, y) {
                 if (atRow)
@@ -389,19 +394,28 @@ Item {
                 MenuItem {
                     objectName: "editItem"
                     text: "Edytuj"
-                    onTriggered: row.editItem()
+                    onTriggered: {
+                        row.takeFocus()
+                        row.editItem()
+                    }
                 }
                 MenuItem {
                     objectName: "toggleItem"
                     text: row.checked ? "Odznacz" : "Zaznacz"
-                    onTriggered: screen.toggleItem(row.index)
+                    onTriggered: {
+                        row.takeFocus()
+                        screen.toggleItem(row.index)
+                    }
                 }
                 MenuItem {
                     id: deleteEntry
                     objectName: "deleteItem"
                     text: "Usuń"
                     Material.foreground: screen.deleteColor
-                    onTriggered: screen.deleteItem(row.index)
+                    onTriggered: {
+                        row.takeFocus()
+                        screen.deleteItem(row.index)
+                    }
                 }
             }
         }

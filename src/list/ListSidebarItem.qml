@@ -8,7 +8,8 @@ import Pantrelo
 // the others tinted under the pointer. Only the current entry offers rename and delete, so
 // both act on the entry that shows them. Tab reaches every entry; Enter or Space opens the
 // list, F2 renames it, Delete deletes it, Up and Down move to the neighbours, and a right
-// click, the Menu key or Shift+F10 open its menu ("Zmień nazwę", "Usuń").
+// click, the Menu key or Shift+F10 open its menu ("Zmień nazwę", "Usuń", and the list's
+// sharing: as text, as PDF, printed).
 Rectangle {
     id: entry
 
@@ -43,12 +44,15 @@ Rectangle {
     function renameGroceryList() { return flows.rename() }
     function deleteList() { return flows.deleteList("Czy na pewno chcesz usunąć listę?") }
     // The rename and delete flows act on the current list: the entry becomes current first.
+    // The focus stays on the entry (not on a closed menu) for when the dialog has closed.
     function renameThis() {
         navigateToList()
+        entry.forceActiveFocus()
         return renameGroceryList()
     }
     function deleteThis() {
         navigateToList()
+        entry.forceActiveFocus()
         return deleteList()
     }
     function openMenu(x, y) {
@@ -187,6 +191,23 @@ Rectangle {
             text: "Usuń"
             Material.foreground: "#fff44336"
             onTriggered: entry.deleteThis()
+        }
+        MenuSeparator {}
+        // Sharing acts on the current list, as in the narrow layout's list bar.
+        MenuItem {
+            objectName: "copyAsTextEntry"
+            text: "Kopiuj jako tekst"
+            onTriggered: { entry.navigateToList(); entry.flows.copyAsText() }
+        }
+        MenuItem {
+            objectName: "saveAsPdfEntry"
+            text: "Zapisz jako PDF…"
+            onTriggered: { entry.navigateToList(); entry.flows.saveAsPdf() }
+        }
+        MenuItem {
+            objectName: "printEntry"
+            text: "Drukuj…"
+            onTriggered: { entry.navigateToList(); entry.flows.print() }
         }
     }
 }

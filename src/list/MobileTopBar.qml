@@ -125,12 +125,18 @@ Rectangle {
         MenuItem {
             objectName: "copyAsTextEntry"
             text: "Kopiuj jako tekst"
-            onTriggered: flows.copyAsText()
+            onTriggered: {
+                shareButton.forceActiveFocus()
+                flows.copyAsText()
+            }
         }
         MenuItem {
             objectName: "saveAsPdfEntry"
             text: "Zapisz jako PDF…"
-            onTriggered: flows.saveAsPdf()
+            onTriggered: {
+                shareButton.forceActiveFocus()
+                flows.saveAsPdf()
+            }
         }
         MenuItem {
             objectName: "printEntry"
@@ -145,13 +151,20 @@ Rectangle {
             objectName: "deleteListEntry"
             text: "Usuń listę"
             Material.foreground: bar.deleteColor
-            onTriggered: flows.deleteList("Czy chcesz usunąć listę")
+            // The focus waits on the bin button, not on the closed menu.
+            onTriggered: {
+                deleteButton.forceActiveFocus()
+                flows.deleteList("Czy chcesz usunąć listę")
+            }
         }
         MenuItem {
             objectName: "deleteCheckedEntry"
             text: "Usuń zaznaczone"
             Material.foreground: bar.deleteColor
-            onTriggered: flows.deleteChecked()
+            onTriggered: {
+                deleteButton.forceActiveFocus()
+                flows.deleteChecked()
+            }
         }
     }
 }

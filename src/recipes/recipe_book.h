@@ -1,5 +1,5 @@
-// The pure parts of the recipe book, without models or boxes: reading the built-in file,
-// category order, and the entries a browser tab lists (filter, tag, order, groups).
+// The pure parts of the recipe book, without models or boxes: category order, and the
+// entries a browser tab lists (filter, tag, order, groups).
 #pragma once
 
 #include <QByteArray>
@@ -8,20 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "recipes/recipe_json.h"
 #include "recipes/recipe_record.h"
 
 namespace recipes {
-
-using RecipePtr = std::shared_ptr<pantrelo::Recipe>;
-
-// The recipes of the built-in file in file order. `complete` is false when reading stopped
-// at an element that breaks the rules (or the text is not a JSON array); the recipes before
-// that element are kept.
-struct BookReading {
-    std::vector<RecipePtr> recipes;
-    bool complete = false;
-};
-[[nodiscard]] BookReading readRecipeBook(const QByteArray& json);
 
 // Ascending by the lower-case form, code unit by code unit; "Inne" last. Duplicates go.
 [[nodiscard]] QStringList sortCategories(const QStringList& names);

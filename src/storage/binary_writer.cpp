@@ -7,6 +7,7 @@
 #include "errors.h"
 #include "frame.h"
 #include "type_adapter.h"
+#include "utf8.h"
 
 namespace varn {
 
@@ -44,7 +45,8 @@ void BinaryWriter::writeText(std::string_view text) {
 }
 
 void BinaryWriter::writeRecord(const Object& record) {
-    const ResolvedAdapter* resolved = m_registry ? m_registry->findAdapterForValue(record) : nullptr;
+    const ResolvedAdapter* resolved =
+        m_registry ? m_registry->findAdapterForValue(record) : nullptr;
     if (!resolved)
         throw VarnError("Cannot write, unknown type: " + record.typeName() +
                         ". Did you forget to register an adapter?");
@@ -61,7 +63,9 @@ void BinaryWriter::writeValue(const Value& value) {
         ~Level() { --depth; }
     } level(m_depth);
     switch (value.kind()) {
-        case Kind::Null: writeByte(kTagNull); return;
+        case Kind::Null:
+            writeByte(kTagNull);
+            return;
         case Kind::Int:
             writeByte(kTagInt);
             writeInt(value.asInt());
@@ -133,7 +137,9 @@ void BinaryWriter::writeValue(const Value& value) {
             }
             return;
         }
-        case Kind::Record: writeRecord(*value.asRecord()); return;
+        case Kind::Record:
+            writeRecord(*value.asRecord());
+            return;
     }
 }
 
@@ -191,22 +197,9 @@ bool isValidUtf8(std::string_view bytes) noexcept {
             ++p;
             continue;
         }
-        std::size_t n;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) n = 1;
-        else if (c == 0xE0) n = 2, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC) n = 2;
-        else if (c == 0xED) n = 2, hi = 0x9F;  // no surrogates
-        else if (c >= 0xEE && c <= 0xEF) n = 2;
-        else if (c == 0xF0) n = 3, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) n = 3;
-        else if (c == 0xF4) n = 3, hi = 0x8F;
-        else return false;
-        if (static_cast<std::size_t>(end - p) <= n) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (std::size_t i = 2; i <= n; ++i)
-            if ((p[i] & 0xC0) != 0x80) return false;
-        p += n + 1;
+        const std::size_t n = utf8SequenceLength(p, static_cast<std::size_t>(end - p));
+        if (n == 0) return false;
+        p += n;
     }
     return true;
 }

@@ -241,6 +241,8 @@ TestCase {
         } else {
             compare(items(), data.items)
         }
+        // The focus is back on the rows, where the arrows work on.
+        tryVerify(function () { return view.activeFocus })
     }
 
     // A side-panel entry's menu acts on its own list, which becomes current.
@@ -285,6 +287,30 @@ TestCase {
         }
         waitNoDialog()
         compare(model.listNames, data.lists)
+        // The focus is not lost with the closed menu and dialog.
+        tryVerify(function () {
+            const item = testCase.Window.activeFocusItem
+            return item !== null && item.objectName.startsWith("listSidebarItem")
+        })
+    }
+
+    // The side panel's menu also shares its list, which becomes current: the wide layout's way
+    // to the list's sharing besides the shortcuts.
+    function test_sidePanelMenuCopiesItsListAsText() {
+        reset()
+        const shell = makeShell(false)
+        const entry = findChild(shell, "listSidebarItem0")
+        mouseClick(entry, entry.width / 2, entry.height / 2, Qt.RightButton)
+        tryCompare(entry.menu, "opened", true)
+        compare(findChild(entry.menu.contentItem, "saveAsPdfEntry").text, "Zapisz jako PDF…")
+        compare(findChild(entry.menu.contentItem, "printEntry").text, "Drukuj…")
+        const copy = findChild(entry.menu.contentItem, "copyAsTextEntry")
+        compare(copy.text, "Kopiuj jako tekst")
+        mouseClick(copy)
+        compare(model.currentListIndex, 0)
+        const pasted = createTemporaryQmlObject("import QtQuick; TextEdit {}", testCase)
+        pasted.paste()
+        compare(pasted.text, model.listAsText(0))
     }
 
     // Side-panel entries by keyboard: Up and Down between them, Enter or Space opens one.
