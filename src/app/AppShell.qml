@@ -241,8 +241,79 @@ Item {
         dark: shell.dark
     }
 
-    Shortcut { sequence: "Ctrl+1"; enabled: !shell.covered; onActivated: shell.changeTab(0) }
-    Shortcut { sequence: "Ctrl+2"; enabled: !shell.covered; onActivated: shell.changeTab(1) }
-    Shortcut { sequence: "Ctrl+3"; enabled: !shell.covered; onActivated: shell.changeTab(2) }
-    Shortcut { sequence: "Ctrl+,"; enabled: !shell.covered; onActivated: shell.showSettings() }
+    // The keyboard focus is never lost: when a menu, a dialog, the side sheet or a page
+    // closes, Qt leaves it on the window or on the shell's page, and it goes back to where it
+    // was on the shell's page, shown as it was (a ring only if it came from the keyboard).
+    property Item lastFocused: null
+    property int lastFocusReason: Qt.OtherFocusReason
+    Connections {
+        target: shell.Window.window
+        function onActiveFocusItemChanged() { shell.followFocus() }
+    }
+    function within(item, ancestor) {
+        for (let p = item ? item.parent : null; p; p = p.parent)
+            if (p === ancestor)
+                return true
+        return false
+    }
+    // Lost: nowhere, on the window or on the shell itself, or on the page under the pages
+    // (where a closed page leaves it).
+    function focusLost(item) {
+        return !item || item === shell || within(shell, item) || item === stack.get(0)
+    }
+    function followFocus() {
+        const focused = shell.Window.activeFocusItem
+        // Only the shell's own page is remembered: pages over it come and go.
+        if (focused && !focusLost(focused) && within(focused, stack.get(0))) {
+            lastFocused = focused
+            lastFocusReason = focused.focusReason !== undefined ? focused.focusReason
+                                                                : Qt.OtherFocusReason
+        } else if (focusLost(focused)) {
+            Qt.callLater(shell.restoreFocus)
+        }
+    }
+    function restoreFocus() {
+        if (!focusLost(shell.Window.activeFocusItem) || !shell.Window.window)
+            return
+        if (lastFocused && lastFocused.visible && lastFocused.enabled)
+            lastFocused.forceActiveFocus(lastFocusReason)
+        else
+            shell.forceActiveFocus()
+    }
+
+    // Enter presses the focused button as Space does, for every button that lets it through.
+    function pressFocusedButton(event) {
+        const item = shell.Window.activeFocusItem
+        // A button by what it has: instanceof sees a control's own type only, not its bases.
+        if (item && typeof item.clicked === "function" && item.autoRepeat !== undefined
+                && item.enabled && item.visible) {
+            item.clicked()
+            return
+        }
+        event.accepted = false
+    }
+    Keys.onReturnPressed: function (event) { pressFocusedButton(event) }
+    Keys.onEnterPressed: function (event) { pressFocusedButton(event) }
+
+    // The keys come from KeyboardShortcuts, which the settings list.
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("recipesSection")
+        enabled: !shell.covered
+        onActivated: shell.changeTab(0)
+    }
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("listsSection")
+        enabled: !shell.covered
+        onActivated: shell.changeTab(1)
+    }
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("storesSection")
+        enabled: !shell.covered
+        onActivated: shell.changeTab(2)
+    }
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("settings")
+        enabled: !shell.covered
+        onActivated: shell.showSettings()
+    }
 }

@@ -6,6 +6,7 @@ IconButton {
     property var goToSettings: function () {}
 
     iconSource: "assets/icons/settings.png"
-    toolTip: "Ustawienia"
+    toolTip: KeyboardShortcuts.hint("Ustawienia", "settings")
+    Accessible.name: "Ustawienia"
     onClicked: goToSettings()
 }

@@ -60,14 +60,48 @@ Item {
                ? bar.recipesModel.selectedCategories.map(function (n) { return { name: n, selected: true } })
                  .concat(bar.recipesModel.unselectedCategories.map(function (n) { return { name: n, selected: false } }))
                : []
+        // Room for the focus ring of the first and the last chip.
+        leftMargin: 4
+        rightMargin: 4
         delegate: CategoryBarItem {
             required property var modelData
+            required property int index
             anchors.verticalCenter: parent ? parent.verticalCenter : undefined
             category: modelData.name
             isSelected: modelData.selected
             recipesModel: bar.recipesModel
+            current: ListView.isCurrentItem
+            onMoveFocus: function (step) { bar.focusChip(index + step) }
+            onKeyboardChange: bar.refocus = category
         }
     }
+    // The chip changed from the keyboard: the strip is made anew, and the focus goes back to
+    // that chip in its new place.
+    property string refocus: ""
+    Connections {
+        target: chips
+        function onModelChanged() {
+            if (bar.refocus.length > 0)
+                Qt.callLater(bar.restoreFocus)
+        }
+    }
+    function restoreFocus() {
+        const name = refocus
+        refocus = ""
+        for (let i = 0; i < chips.count; ++i)
+            if (chips.model[i].name === name)
+                return focusChip(i)
+    }
+    // The strip's current chip takes the focus, scrolled into view.
+    function focusChip(at) {
+        if (at < 0 || at >= chips.count)
+            return
+        chips.currentIndex = at
+        chips.positionViewAtIndex(at, ListView.Contain)
+        if (chips.currentItem)
+            chips.currentItem.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right

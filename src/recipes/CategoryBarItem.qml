@@ -2,37 +2,78 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
+import Pantrelo
 
 // A category chip: outlined green; picked, filled green with white text and a close button.
-// Tapping an unpicked chip picks it; the close button of a picked one unpicks it.
-Rectangle {
+// Tapping an unpicked chip picks it; the close button of a picked one unpicks it. From the
+// keyboard the strip is one tab stop: the arrows move between the chips, Enter or Space
+// picks one, and Delete or Backspace unpicks a picked one.
+AbstractButton {
     id: chip
 
     property string category
     property bool isSelected: false
     property var recipesModel: null
+    // Whether this is the strip's current chip, the one that takes the focus with Tab.
+    property bool current: false
+
+    signal moveFocus(int step)
+    // A pick or an unpick from the keyboard, after which the strip is built anew.
+    signal keyboardChange()
 
     objectName: "chip_" + category
     height: 32
-    width: label.implicitWidth + 24 + (isSelected ? closeButton.width : 0)
-    radius: height / 2
-    color: isSelected ? "#2e7d32" : "transparent"
-    border.color: "#4caf50"
-    border.width: 1
+    implicitWidth: label.implicitWidth + 24 + (isSelected ? closeButton.width : 0)
+    width: implicitWidth
+    focusPolicy: current ? Qt.StrongFocus : Qt.NoFocus
+    hoverEnabled: true
+    Accessible.role: Accessible.CheckBox
+    Accessible.checkable: true
+    Accessible.checked: isSelected
+    Accessible.name: "Kategoria " + category
+    onClicked: if (!isSelected) recipesModel.selectCategory(category)
 
-    Label {
-        id: label
-        x: 12
-        anchors.verticalCenter: parent.verticalCenter
-        text: chip.category
-        color: chip.isSelected ? "white" : chip.Material.foreground
-        font.pixelSize: 14
+    function pick() {
+        if (isSelected)
+            return
+        keyboardChange()
+        recipesModel.selectCategory(category)
     }
-    MouseArea {
-        anchors.fill: parent
-        enabled: !chip.isSelected
-        cursorShape: Qt.PointingHandCursor
-        onClicked: chip.recipesModel.selectCategory(chip.category)
+    function unpick() {
+        if (!isSelected)
+            return
+        keyboardChange()
+        recipesModel.unselectCategory(category)
+    }
+    Keys.onReturnPressed: pick()
+    Keys.onEnterPressed: pick()
+    Keys.onSpacePressed: pick()
+    Keys.onLeftPressed: moveFocus(-1)
+    Keys.onRightPressed: moveFocus(1)
+    Keys.onDeletePressed: unpick()
+    Keys.onPressed: function (event) {
+        if (event.key === Qt.Key_Backspace) {
+            unpick()
+            event.accepted = true
+        }
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: chip.isSelected ? "#2e7d32" : "transparent"
+        border.color: "#4caf50"
+        border.width: 1
+        HoverHandler { cursorShape: chip.isSelected ? Qt.ArrowCursor : Qt.PointingHandCursor }
+    }
+    contentItem: Item {
+        Label {
+            id: label
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: chip.category
+            color: chip.isSelected ? "white" : chip.Material.foreground
+            font.pixelSize: 14
+        }
     }
     AbstractButton {
         id: closeButton
@@ -43,6 +84,9 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: 20
         height: 20
+        focusPolicy: Qt.NoFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: "Usuń filtr " + chip.category
         contentItem: IconImage {
             source: "assets/icons/close.png"
             sourceSize: Qt.size(16, 16)
@@ -51,4 +95,5 @@ Rectangle {
         background: Rectangle { radius: 10; color: "white"; opacity: 0.25 }
         onClicked: chip.recipesModel.unselectCategory(chip.category)
     }
+    FocusRing { objectName: "focusRing"; radius: height / 2; anchors.margins: -3 }
 }

@@ -69,6 +69,7 @@ Column {
                     iconSource: "assets/icons/close.png"
                     iconColor: input.Material.foreground
                     toolTip: "Usuń"
+                    Accessible.name: "Usuń kategorię " + parent.modelData
                     onClicked: input.removeTag(parent.modelData)
                 }
             }
@@ -80,10 +81,13 @@ Column {
         objectName: "categoryField"
         width: input.width
         placeholderText: "Oddzielaj przecinkiem"
+        Accessible.name: "Kategorie"
+        Accessible.description: "Oddzielaj przecinkiem"
         selectByMouse: true
         onTextChanged: input.onInputChanged(text)
         onAccepted: input.addTag(text)
         onActiveFocusChanged: if (activeFocus) input.fieldFocused()
+        TextFieldContextMenu {}
     }
 
     // Suggestions under the field, with the room the page scrolls into.

@@ -60,9 +60,17 @@ Page {
                                       preparation, categories)
         close()
     }
+    // Where the keyboard focus goes back to when the page closes.
+    property Item returnFocusTo: null
+    property int returnFocusReason: Qt.OtherFocusReason
     function close() {
-        if (StackView.view && StackView.view.currentItem === page)
-            StackView.view.pop()
+        if (!StackView.view || StackView.view.currentItem !== page)
+            return
+        const back = returnFocusTo
+        const reason = returnFocusReason
+        StackView.view.pop()
+        if (back && back.visible)
+            back.forceActiveFocus(reason)
     }
     function askToLeave() {
         Dialogs.promptForBoolean(page, "Czy chcesz wyjść?",
@@ -84,7 +92,8 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 iconSource: "assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
-                toolTip: "Wstecz"
+                toolTip: KeyboardShortcuts.hint("Wstecz", "close")
+                Accessible.name: "Wstecz"
                 onClicked: page.askToLeave()
             }
             Label {
@@ -124,8 +133,10 @@ Page {
                 objectName: "titleField"
                 width: parent.width
                 placeholderText: "Tytuł"
+                Accessible.name: "Tytuł"
                 selectByMouse: true
                 onTextEdited: page.titleText = text
+                TextFieldContextMenu {}
             }
             Label { text: "Składniki:"; font.pixelSize: 22 }
             Column {
@@ -147,9 +158,11 @@ Page {
                             anchors.left: parent.left
                             anchors.right: removeButton.visible ? removeButton.left : parent.right
                             placeholderText: "Składnik " + (fieldRow.index + 1)
+                            Accessible.name: placeholderText
                             selectByMouse: true
                             Component.onCompleted: text = fieldRow.text
                             onTextEdited: page.onInputChanged(text, fieldRow.index)
+                            TextFieldContextMenu {}
                             // Enter goes on to a new field.
                             onAccepted: {
                                 page.addNextField()
@@ -168,6 +181,7 @@ Page {
                             iconSource: "src/recipes/icons/delete.png"
                             iconColor: "#f44336"
                             toolTip: "Usuń składnik"
+                            Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
                             onClicked: page.removeField(fieldRow.index)
                         }
                     }
@@ -179,6 +193,7 @@ Page {
                     icon.source: "src/recipes/icons/add.png"
                     font.capitalization: Font.MixedCase
                     onClicked: page.addNextField()
+                    FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
                 }
             }
             Label { text: "Sposób wykonania:"; font.pixelSize: 22 }
@@ -188,9 +203,11 @@ Page {
                 x: 16
                 width: parent.width - 16
                 placeholderText: "Jak wykonać " + page.titleText + "?"
+                Accessible.name: "Sposób wykonania"
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 onTextChanged: if (activeFocus) page.onStepsChanged(text)
+                TextFieldContextMenu {}
             }
             Label {
                 id: categoriesHeading
@@ -221,6 +238,8 @@ Page {
         Material.accent: Material.primary
         ToolTip.visible: hovered
         ToolTip.text: "Zapisz"
+        Accessible.name: "Zapisz przepis"
         onClicked: page.save()
+        FocusRing { objectName: "focusRing"; radius: 18; anchors.margins: -3 }
     }
 }

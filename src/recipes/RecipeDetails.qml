@@ -38,12 +38,31 @@ Page {
 
     ModelDependency { id: recipesDep; type: "RecipesModel" }
 
+    // While the page is the one shown and no dialog covers it.
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("recipeMakeList")
+        enabled: page.StackView.status === StackView.Active && Dialogs.openCount === 0
+                 && !page.closing
+        onActivated: page.makeList()
+    }
+
+    // Where the keyboard focus goes back to when the page closes.
+    property Item returnFocusTo: null
+    property int returnFocusReason: Qt.OtherFocusReason
     function close() {
-        if (StackView.view && StackView.view.currentItem === page)
-            StackView.view.pop()
+        if (!StackView.view || StackView.view.currentItem !== page)
+            return
+        const back = returnFocusTo
+        const reason = returnFocusReason
+        StackView.view.pop()
+        if (back && back.visible)
+            back.forceActiveFocus(reason)
     }
     function editCustomRecipe() {
-        StackView.view.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: index })
+        const editor = StackView.view.push(Qt.createComponent("CreateRecipe.qml"),
+                                           { recipePosition: index, returnFocusTo: page })
+        if (editor)
+            editor.forceActiveFocus()
     }
     function deleteCustomRecipe() {
         const id = recipe.id
@@ -92,7 +111,8 @@ Page {
                 objectName: "backButton"
                 iconSource: "assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
-                toolTip: "Wstecz"
+                toolTip: KeyboardShortcuts.hint("Wstecz", "close")
+                Accessible.name: "Wstecz"
                 onClicked: page.close()
             }
             Label {
@@ -108,6 +128,7 @@ Page {
                                                    : "src/recipes/icons/favorite_border.png"
                 iconColor: page.recipe.isFavorite ? "#f44336" : page.Material.foreground
                 toolTip: page.recipe.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
+                Accessible.name: toolTip
                 onClicked: page.recipesModel.toggleFavorites(page.index)
             }
             IconButton {
@@ -195,6 +216,7 @@ Page {
         ToolTip.visible: hovered
         ToolTip.text: "Dopisz produkty z przepisu na koniec bieżącej listy"
         onClicked: page.addToCurrentList()
+        FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
     }
     RoundButton {
         id: makeListButton
@@ -209,7 +231,9 @@ Page {
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered
-        ToolTip.text: "Utwórz listę zakupów"
+        ToolTip.text: KeyboardShortcuts.hint("Utwórz listę zakupów", "recipeMakeList")
+        Accessible.name: "Utwórz listę zakupów"
         onClicked: page.makeList()
+        FocusRing { objectName: "focusRing"; radius: 18; anchors.margins: -3 }
     }
 }

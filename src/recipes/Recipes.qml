@@ -54,6 +54,7 @@ Item {
                 icon.source: modelData.icon
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
         // The selection is emptied after the tab has been drawn; the new tab's category
@@ -75,6 +76,10 @@ Item {
         anchors.rightMargin: 16
         anchors.topMargin: 4
         placeholderText: "Szukaj przepisu lub składnika"
+        Accessible.name: "Szukaj przepisu lub składnika"
+        ToolTip.visible: hovered && !activeFocus
+        ToolTip.text: KeyboardShortcuts.hint("Szukaj", "recipesSearch")
+        ToolTip.delay: 600
         leftPadding: 40
         rightPadding: clearButton.visible ? 44 : 12
         selectByMouse: true
@@ -95,9 +100,22 @@ Item {
             iconSource: "assets/icons/close.png"
             iconColor: screen.Material.foreground
             toolTip: "Wyczyść"
+            Accessible.name: "Wyczyść wyszukiwanie"
             onClicked: searchField.clear()
         }
+        TextFieldContextMenu {}
         Keys.onEscapePressed: clear()
+        // Down goes on into the list.
+        Keys.onDownPressed: if (screen.list) screen.list.focusRow(screen.list.view.currentIndex)
+    }
+
+    Shortcut {
+        sequence: KeyboardShortcuts.sequence("recipesSearch")
+        enabled: screen.visible && !Dialogs.shellCovered
+        onActivated: {
+            searchField.forceActiveFocus(Qt.ShortcutFocusReason)
+            searchField.selectAll()
+        }
     }
 
     Loader {

@@ -31,15 +31,27 @@ Item {
     objectName: "recipesList" + tab
 
     function onCreateList(index) { browser.createListFromRecipe(index) }
+    // Pages open over the section with the keyboard focus, and give it back to where it was
+    // when they close.
+    function openPage(file, properties) {
+        const focused = list.Window.activeFocusItem
+        properties.returnFocusTo = focused
+        // A ring shown before shows again on the way back; a mouse's focus stays quiet.
+        if (focused && focused.focusReason !== undefined)
+            properties.returnFocusReason = focused.focusReason
+        const page = browser.pageStack.push(Qt.createComponent(file), properties)
+        if (page)
+            page.forceActiveFocus()
+        return page
+    }
     function createCustomRecipe() {
-        browser.pageStack.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: -1 })
+        return openPage("CreateRecipe.qml", { recipePosition: -1 })
     }
     function showDetails(index) {
-        browser.pageStack.push(Qt.createComponent("RecipeDetails.qml"),
-                               { index: index, changeTab: browser.changeTab })
+        return openPage("RecipeDetails.qml", { index: index, changeTab: browser.changeTab })
     }
     function editCustomRecipe(index) {
-        browser.pageStack.push(Qt.createComponent("CreateRecipe.qml"), { recipePosition: index })
+        return openPage("CreateRecipe.qml", { recipePosition: index })
     }
     // Scrolls so that the first entry tagged `tag` is at the top; nothing when none is.
     function jumpTo(tag) {
@@ -99,7 +111,11 @@ Item {
         ScrollIndicator.vertical: ScrollIndicator {}
         // Room under the last row for the add button.
         footer: Item { width: 1; height: list.tab === 1 ? 88 : 8 }
-        delegate: Column {
+        // One tab stop for the whole list: the current row takes the focus, the arrows move
+        // it, and Tab goes on to that row's buttons.
+        keyNavigationEnabled: false
+        currentIndex: 0
+        delegate: FocusScope {
             id: row
             required property int index
             required property int recipeIndex
@@ -107,31 +123,107 @@ Item {
             required property string tag
             required property bool showsHeader
             required property bool isFavorite
+            required property bool isCustom
             width: ListView.view.width
-            Rectangle {
-                objectName: "header"
-                visible: row.showsHeader && list.order !== 2
-                width: parent.width - (list.showsIndex ? indexBar.width : 0)
-                height: visible ? 36 : 0
-                color: list.accentTint
-                Label {
-                    anchors.verticalCenter: parent.verticalCenter
-                    x: 16
-                    width: parent.width - 32
-                    text: row.tag
-                    font.pixelSize: 16
-                    elide: Text.ElideRight
+            height: column.height
+            Column {
+                id: column
+                width: parent.width
+                Rectangle {
+                    objectName: "header"
+                    visible: row.showsHeader && list.order !== 2
+                    width: parent.width - (list.showsIndex ? indexBar.width : 0)
+                    height: visible ? 36 : 0
+                    color: list.accentTint
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: 16
+                        width: parent.width - 32
+                        text: row.tag
+                        font.pixelSize: 16
+                        elide: Text.ElideRight
+                    }
+                }
+                RecipeListItem {
+                    width: parent.width - (list.showsIndex ? indexBar.width : 0)
+                    focus: true
+                    row: row.index
+                    current: row.ListView.isCurrentItem
+                    recipeIndex: row.recipeIndex
+                    title: row.title
+                    isFavorite: row.isFavorite
+                    isCustom: row.isCustom
+                    tab: list.tab
+                    owner: list
                 }
             }
-            RecipeListItem {
-                width: parent.width - (list.showsIndex ? indexBar.width : 0)
-                recipeIndex: row.recipeIndex
-                title: row.title
-                isFavorite: row.isFavorite
-                tab: list.tab
-                owner: list
-            }
         }
+    }
+
+    // Gives the keyboard focus to the row at `at` (kept within the list), scrolled into view.
+    function focusRow(at) {
+        if (listView.count === 0)
+            return false
+        at = Math.max(0, Math.min(listView.count - 1, at))
+        listView.positionViewAtIndex(at, ListView.Contain)
+        const item = listView.itemAtIndex(at)
+        if (!item)
+            return false
+        // The focus moves first: the row it leaves stops taking it with Tab only then.
+        item.forceActiveFocus(Qt.TabFocusReason)
+        listView.currentIndex = at
+        return true
+    }
+    // Arrow keys: the row before or after the one at `at`.
+    function moveFocus(at, step) {
+        if (at + step >= 0 && at + step < listView.count)
+            focusRow(at + step)
+    }
+
+    // The menu of a row, by right-click or from the keyboard; one for the whole list.
+    RecipeRowMenu {
+        id: rowMenu
+        onMakeList: list.onCreateList(recipeIndex)
+        onToggleFavorite: list.recipesModel.toggleFavorites(recipeIndex)
+        onEdit: list.editCustomRecipe(recipeIndex)
+        onRemove: list.confirmRemoval(recipeIndex)
+    }
+    function openRowMenu(rowItem, x, y) {
+        rowMenu.recipeIndex = rowItem.recipeIndex
+        rowMenu.isFavorite = rowItem.isFavorite
+        rowMenu.isCustom = rowItem.isCustom
+        menuRow = rowItem
+        menuRowReason = rowItem.activeFocus ? rowItem.focusReason : Qt.MouseFocusReason
+        rowMenu.popup(rowItem, x, y)
+        return rowMenu
+    }
+    // A closed menu leaves the focus on the window: it goes back to the row it was opened
+    // for, unless an entry has put it somewhere else.
+    property Item menuRow: null
+    property int menuRowReason: Qt.OtherFocusReason
+    Connections {
+        target: rowMenu
+        function onClosed() { Qt.callLater(list.focusMenuRow) }
+    }
+    function focusMenuRow() {
+        const focused = list.Window.activeFocusItem
+        let lost = !focused
+        for (let p = list; !lost && p; p = p.parent)
+            lost = p === focused
+        if (lost && menuRow && menuRow.visible)
+            menuRow.forceActiveFocus(menuRowReason)
+    }
+    readonly property alias rowMenu: rowMenu
+
+    // Asks, then removes the own recipe at `recipeIndex`.
+    function confirmRemoval(recipeIndex) {
+        const model = recipesModel
+        const id = model.recipeAt(recipeIndex).id
+        Dialogs.promptForBoolean(list, "Usunąć ten przepis?", "Tej czynności nie można cofnąć.")
+            .then(function (yes) {
+                if (yes)
+                    model.removeCustomRecipe(id)
+            })
     }
 
     // The index bar: touching or dragging over a letter jumps to its group and shows it in
@@ -216,6 +308,8 @@ Item {
         Material.accent: Material.primary
         ToolTip.visible: hovered
         ToolTip.text: "Stwórz przepis"
+        Accessible.name: "Stwórz przepis"
         onClicked: list.createCustomRecipe()
+        FocusRing { objectName: "focusRing"; radius: 18; anchors.margins: -3 }
     }
 }

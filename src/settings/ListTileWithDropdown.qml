@@ -59,6 +59,7 @@ Control {
                 return Math.ceil(widest) + leftPadding + rightPadding
                         + (indicator ? indicator.width : 0) + spacing
             }
+            FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             FontMetrics {
                 id: metrics
                 font: box.font

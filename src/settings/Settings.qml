@@ -28,7 +28,8 @@ Page {
                 objectName: "backButton"
                 iconSource: "assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
-                toolTip: "Wstecz"
+                toolTip: KeyboardShortcuts.hint("Wstecz", "close")
+                Accessible.name: "Wstecz"
                 onClicked: page.back()
             }
             Label {

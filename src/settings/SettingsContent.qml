@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Pantrelo
 
 // The settings controls, as tall as their content: the theme, the recipe order, the
-// backup and the About section. Every choice goes straight into the settings model.
+// backup, the list of keyboard shortcuts and the About section. Every choice goes straight
+// into the settings model.
 ColumnLayout {
     id: content
 
@@ -21,6 +22,9 @@ ColumnLayout {
         settings: settings.model
     }
     BackupSection {
+        Layout.fillWidth: true
+    }
+    ShortcutsSection {
         Layout.fillWidth: true
     }
     AboutApp {

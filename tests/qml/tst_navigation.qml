@@ -97,4 +97,58 @@ TestCase {
         tryCompare(shell.pageStack, "depth", 1)
         compare(shell.currentTab, 1)
     }
+
+    // Every page, and the side sheet, takes the keyboard focus when it opens and closes with
+    // Esc, giving the focus back to the window.
+    function test_escapeClosesEveryPage_data() {
+        return [
+            { tag: "settings page", width: 600, open: "settings" },
+            { tag: "side sheet", width: 1000, open: "settings" },
+            { tag: "recipe details", width: 1000, open: "recipe" },
+            { tag: "recipe editor (asks first)", width: 1000, open: "editor" },
+            { tag: "store details", width: 1000, open: "store" },
+        ]
+    }
+    function test_escapeClosesEveryPage(data) {
+        const shell = makeShell(data.width)
+        shell.forceActiveFocus()
+        let covering = null
+        if (data.open === "settings") {
+            keyClick(Qt.Key_Comma, Qt.ControlModifier)
+            covering = data.width < 840 ? shell.pageStack.currentItem : shell.sideSheet
+            verify(covering)
+            tryVerify(function () { return covering.opened !== false && !shell.pageStack.busy })
+        } else if (data.open === "store") {
+            shell.changeTab(2)
+            shell.sectionScreen.showStoreDetails("no-such-store")
+        } else {
+            shell.changeTab(0)
+            tryCompare(shell.sectionScreen, "objectName", "recipesScreen")
+            const list = shell.sectionScreen.list
+            tryVerify(function () { return list.entries.count > 0 })
+            if (data.open === "recipe")
+                list.showDetails(0)
+            else
+                list.createCustomRecipe()
+        }
+        if (!covering) {
+            tryCompare(shell.pageStack, "depth", 2)
+            tryCompare(shell.pageStack, "busy", false)
+            covering = shell.pageStack.currentItem
+        }
+        verify(covering.activeFocus, "the page has the focus")
+        keyClick(Qt.Key_Escape)
+        if (data.open === "editor") {
+            tryVerify(function () { return Dialogs.lastOpened && Dialogs.lastOpened.opened })
+            compare(Dialogs.lastOpened.title, "Czy chcesz wyjść?")
+            mouseClick(findChild(Dialogs.lastOpened, "yesButton"))
+        }
+        if (covering === shell.sideSheet)
+            tryCompare(shell, "sideSheet", null)
+        tryCompare(shell.pageStack, "depth", 1)
+        tryCompare(shell, "covered", false)
+        // The focus stays in the window, so the section shortcuts work at once.
+        keyClick(Qt.Key_1, Qt.ControlModifier)
+        compare(shell.currentTab, 0)
+    }
 }

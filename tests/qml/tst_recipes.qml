@@ -570,4 +570,196 @@ TestCase {
         compare(r.categories, ["Inne"])
         verify(r.isFavorite)
     }
+
+    // ---- keyboard and the row menu ----
+
+    function activeFocusItem() { return testCase.Window.activeFocusItem }
+    // The row that has the keyboard focus, with its ring showing.
+    function focusedRow() {
+        const item = activeFocusItem()
+        verify(item && item.objectName === "recipeRow",
+               "the focus is on " + (item ? item.objectName || String(item) : "nothing"))
+        verify(item.visualFocus, "the row shows its focus ring")
+        verify(findChild(item, "focusRing").visible)
+        return item
+    }
+
+    // Each row: where the focus starts, the keys pressed, and what must follow.
+    function test_keys_data() {
+        return [
+            { tag: "Ctrl+F focuses the search", start: "elsewhere",
+              keys: [[Qt.Key_F, Qt.ControlModifier]], expect: "search" },
+            { tag: "Down from the search goes to the first row", start: "search",
+              keys: [[Qt.Key_Down]], expect: "row", row: 0 },
+            { tag: "Down and Up move between rows", start: "row",
+              keys: [[Qt.Key_Down], [Qt.Key_Down], [Qt.Key_Up]], expect: "row", row: 1 },
+            { tag: "Up on the first row stays there", start: "row",
+              keys: [[Qt.Key_Up]], expect: "row", row: 0 },
+            { tag: "Down then Enter opens the second recipe", start: "row",
+              keys: [[Qt.Key_Down], [Qt.Key_Return]], expect: "details", row: 1 },
+            { tag: "Space opens the recipe", start: "row",
+              keys: [[Qt.Key_Space]], expect: "details", row: 0 },
+            { tag: "Ctrl+L in the details makes the list", start: "details",
+              keys: [[Qt.Key_L, Qt.ControlModifier]], expect: "list made" },
+            { tag: "Esc closes the details, the row keeps the focus", start: "details",
+              keys: [[Qt.Key_Escape]], expect: "row", row: 0 },
+            { tag: "Esc on the editor asks before leaving", start: "editor",
+              keys: [[Qt.Key_Escape]], expect: "exit question" },
+            { tag: "Menu key opens the row's menu", start: "row",
+              keys: [[Qt.Key_Menu]], expect: "menu" },
+            { tag: "Shift+F10 opens the row's menu", start: "row",
+              keys: [[Qt.Key_F10, Qt.ShiftModifier]], expect: "menu" },
+            { tag: "Esc closes the row's menu, the row keeps the focus", start: "row",
+              keys: [[Qt.Key_Down], [Qt.Key_Menu], [Qt.Key_Escape]], expect: "row", row: 1 },
+            { tag: "settings page and back: the row keeps the focus", start: "row", width: 600,
+              keys: [[Qt.Key_Down], [Qt.Key_Comma, Qt.ControlModifier], [Qt.Key_Escape]],
+              expect: "row", row: 1 },
+            { tag: "side sheet and back: the row keeps the focus", start: "row",
+              keys: [[Qt.Key_Down], [Qt.Key_Comma, Qt.ControlModifier], [Qt.Key_Escape]],
+              expect: "row", row: 1 },
+            { tag: "Tab goes from the row to its buttons", start: "row",
+              keys: [[Qt.Key_Tab]], expect: "make-list button" },
+        ]
+    }
+    function test_keys(data) {
+        const shell = makeShell(data.width || 1000)
+        const list = listOf(shell)
+        const field = findChild(shell.sectionScreen, "recipesSearch")
+        const lists = Models.obtain("GroceryListModel")
+        const listsBefore = lists.count
+        const first = list.entries.get(0)
+        if (data.start === "elsewhere") {
+            shell.forceActiveFocus()
+        } else if (data.start === "editor") {
+            goToTab(shell, 1)
+            click(findChild(shell.sectionScreen.list, "addRecipeButton"))
+            tryCompare(shell.pageStack, "depth", 2)
+            tryCompare(shell.pageStack, "busy", false)
+            // The editor has the focus: Esc reaches it at once.
+            verify(activeFocusItem() && (activeFocusItem() === shell.pageStack.currentItem
+                   || shell.pageStack.currentItem.activeFocus))
+        } else {
+            field.forceActiveFocus(Qt.TabFocusReason)
+            if (data.start !== "search") {
+                keyClick(Qt.Key_Down)
+                compare(focusedRow().row, 0)
+            }
+            if (data.start === "details") {
+                keyClick(Qt.Key_Return)
+                tryCompare(shell.pageStack, "depth", 2)
+                tryCompare(shell.pageStack, "busy", false)
+                verify(shell.pageStack.currentItem.activeFocus, "the details page has the focus")
+            }
+        }
+        for (const k of data.keys) {
+            keyClick(k[0], k[1] || Qt.NoModifier)
+            // Pages slide, the side sheet slides, a menu fades: each in its own time.
+            tryCompare(shell.pageStack, "busy", false)
+            tryVerify(function () { return !shell.sideSheet || shell.sideSheet.opened })
+            tryVerify(function () { return !list || !list.rowMenu || !list.rowMenu.visible
+                                           || list.rowMenu.opened })
+        }
+        switch (data.expect) {
+        case "search":
+            verify(field.activeFocus)
+            break
+        case "row":
+            tryCompare(shell.pageStack, "depth", 1)
+            tryVerify(function () { return activeFocusItem() && activeFocusItem().objectName === "recipeRow" })
+            compare(focusedRow().row, data.row)
+            compare(focusedRow().title, list.entries.get(data.row).title)
+            break
+        case "details":
+            tryCompare(shell.pageStack, "depth", 2)
+            compare(shell.pageStack.currentItem.objectName, "recipeDetails")
+            compare(shell.pageStack.currentItem.index, list.entries.get(data.row).recipeIndex)
+            break
+        case "list made":
+            tryCompare(shell.pageStack, "depth", 1)
+            compare(shell.currentTab, 1)
+            compare(lists.count, listsBefore + 1)
+            compare(lists.currentListName, first.title)
+            break
+        case "exit question": {
+            const asked = answer(true)
+            compare(asked.title, "Czy chcesz wyjść?")
+            tryCompare(shell.pageStack, "depth", 1)
+            break
+        }
+        case "menu":
+            tryCompare(list.rowMenu, "opened", true)
+            compare(list.rowMenu.recipeIndex, first.recipeIndex)
+            list.rowMenu.close()
+            break
+        case "make-list button":
+            compare(activeFocusItem().objectName, "makeListButton")
+            verify(activeFocusItem().visualFocus)
+            break
+        }
+    }
+
+    // The row menu: each entry and what it does to the models. "Edytuj" and "Usuń" are
+    // offered for own recipes only, wherever they are listed.
+    function test_rowMenu_data() {
+        return [
+            { tag: "Utwórz listę", entry: "makeListEntry", text: "Utwórz listę" },
+            { tag: "Dodaj do ulubionych", entry: "favoriteEntry", text: "Dodaj do ulubionych" },
+            { tag: "Usuń z ulubionych", entry: "favoriteEntry", favorite: true,
+              text: "Usuń z ulubionych" },
+            { tag: "Edytuj", entry: "editEntry", custom: true, text: "Edytuj" },
+            { tag: "Usuń, answered Nie", entry: "removeEntry", custom: true, text: "Usuń" },
+            { tag: "Usuń, answered Tak", entry: "removeEntry", custom: true, yes: true,
+              text: "Usuń" },
+            { tag: "own recipe on the favourites tab", entry: "editEntry", custom: true,
+              favorite: true, tab: 2, text: "Edytuj" },
+        ]
+    }
+    function test_rowMenu(data) {
+        const shell = makeShell(1000)
+        const lists = Models.obtain("GroceryListModel")
+        const listsBefore = lists.count
+        const title = data.custom ? "Mój bigos" : "Bigos"
+        const index = data.custom ? addCustom(title, ["kapusta"], ["Obiady"])
+                                  : rowOf(listOf(shell), title).recipeIndex
+        if (data.favorite)
+            book.toggleFavorites(index)
+        const list = data.tab !== undefined ? goToTab(shell, data.tab)
+                                            : data.custom ? goToTab(shell, 1) : listOf(shell)
+        const row = rowOf(list, title)
+        // A right-click on the row.
+        mouseClick(row, 40, row.height / 2, Qt.RightButton)
+        const menu = list.rowMenu
+        tryCompare(menu, "opened", true)
+        compare(menu.recipeIndex, index)
+        const entries = ["makeListEntry", "favoriteEntry", "editEntry", "removeEntry"]
+        compare(menu.itemAt(2).visible, !!data.custom, "Edytuj")
+        compare(menu.itemAt(3).visible, !!data.custom, "Usuń")
+        const entry = menu.itemAt(entries.indexOf(data.entry))
+        compare(entry.objectName, data.entry)
+        verify(entry.visible)
+        compare(entry.text, data.text)
+        const id = book.recipeAt(index).id
+        mouseClick(entry)
+        switch (data.entry) {
+        case "makeListEntry":
+            compare(shell.currentTab, 1)
+            compare(lists.count, listsBefore + 1)
+            compare(lists.currentListName, title)
+            break
+        case "favoriteEntry":
+            compare(book.recipeAt(index).isFavorite, !data.favorite)
+            break
+        case "editEntry":
+            tryCompare(shell.pageStack, "depth", 2)
+            compare(shell.pageStack.currentItem.objectName, "createRecipe")
+            compare(shell.pageStack.currentItem.recipePosition, index)
+            break
+        case "removeEntry": {
+            const asked = answer(!!data.yes)
+            compare(asked.title, "Usunąć ten przepis?")
+            compare(book.positionOf(id) >= 0, !data.yes)
+            break
+        }
+        }
+    }
 }

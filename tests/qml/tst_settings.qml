@@ -146,4 +146,73 @@ TestCase {
         verify(row, data.name + " is shown")
         verify(row.text.indexOf(data.licence) > row.text.indexOf(data.name), row.text)
     }
+
+    // "Skróty klawiszowe" lists every shortcut of the application, each under where it
+    // works; closed at first, it opens from its header.
+    function test_shortcutsList_data() {
+        return [
+            { tag: "section switching", group: "Cała aplikacja", keys: "Ctrl+1" },
+            { tag: "settings", group: "Cała aplikacja", keys: "Ctrl+," },
+            { tag: "closing", group: "Cała aplikacja", keys: "Esc" },
+            { tag: "context menu", group: "Cała aplikacja", keys: "Menu / Shift+F10" },
+            { tag: "list rows", group: "Listy zakupowe", keys: "↑ / ↓" },
+            { tag: "tick", group: "Listy zakupowe", keys: "Spacja" },
+            { tag: "edit", group: "Listy zakupowe", keys: "Enter / F2" },
+            { tag: "delete", group: "Listy zakupowe", keys: "Delete" },
+            { tag: "move", group: "Listy zakupowe", keys: "Alt+↑ / Alt+↓" },
+            { tag: "add", group: "Listy zakupowe", keys: "Ctrl+N" },
+            { tag: "new list", group: "Listy zakupowe", keys: "Ctrl+Shift+N" },
+            { tag: "rename", group: "Listy zakupowe", keys: "F2 (na nazwie listy)" },
+            { tag: "switch lists", group: "Listy zakupowe", keys: "Ctrl+PgUp / Ctrl+PgDown" },
+            { tag: "undo", group: "Cała aplikacja", keys: "Ctrl+Z" },
+            { tag: "confirm", group: "Cała aplikacja", keys: "Enter / Ctrl+Enter" },
+            { tag: "copy", group: "Listy zakupowe", keys: "Ctrl+Shift+C" },
+            { tag: "PDF", group: "Listy zakupowe", keys: "Ctrl+Shift+S" },
+            { tag: "print", group: "Listy zakupowe", keys: "Ctrl+P" },
+            { tag: "search", group: "Przepisy", keys: "Ctrl+F" },
+            { tag: "recipe rows", group: "Przepisy", keys: "↑ / ↓" },
+            { tag: "open a recipe", group: "Przepisy", keys: "Enter" },
+            { tag: "list from a recipe", group: "Przepisy", keys: "Ctrl+L" },
+            { tag: "store rows", group: "Sklepy", keys: "↑ / ↓" },
+            { tag: "store details", group: "Sklepy", keys: "Enter" },
+        ]
+    }
+    function test_shortcutsList(data) {
+        const content = createTemporaryObject(contentComponent, testCase)
+        const section = findChild(content, "shortcutsSection")
+        compare(section.title, "Skróty klawiszowe")
+        verify(!section.expanded)
+        verify(!findChild(section, "expansionBody").visible)
+        mouseClick(findChild(section, "expansionHeader"))
+        verify(section.expanded)
+        waitForItemPolished(content)
+        // The rows as shown, by group, each with its keys and a text saying what it does.
+        const body = findChild(section, "expansionBody")
+        let shown = null
+        const visit = function (item, group) {
+            if (item.objectName === "shortcutGroup")
+                return item.text
+            if (item.objectName && item.objectName.startsWith("shortcut_")
+                    && findChild(item, "shortcutKeys").text === data.keys && group === data.group)
+                shown = item
+            let current = group
+            for (let i = 0; i < item.children.length; ++i) {
+                const g = visit(item.children[i], current)
+                if (typeof g === "string") current = g
+            }
+            return null
+        }
+        visit(body, "")
+        verify(shown, data.keys + " is listed under " + data.group)
+        verify(shown.visible && shown.height > 0)
+        verify(findChild(shown, "shortcutAction").text.length > 0)
+        // Every shortcut of the one list is shown.
+        let rows = 0
+        const count = function (item) {
+            if (item.objectName && item.objectName.startsWith("shortcut_") && item.visible) ++rows
+            for (let i = 0; i < item.children.length; ++i) count(item.children[i])
+        }
+        count(body)
+        compare(rows, KeyboardShortcuts.entries.length)
+    }
 }

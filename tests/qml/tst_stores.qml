@@ -972,4 +972,144 @@ TestCase {
         mouseClick(findChild(page, "detailsShowOnMap"))
         compare(calls, ["close", "show b"])
     }
+
+    // --- keyboard and the row menu ---------------------------------------------------------
+
+    Component {
+        id: stackComponent
+        StackView {}
+    }
+    // The section as the shell shows it: the first page of a stack, on which the details
+    // page is pushed.
+    function makeSectionInStack(stores, favorites) {
+        messageHost.hide()
+        const stack = createTemporaryObject(stackComponent, testCase,
+                                            { width: testCase.width, height: testCase.height })
+        const section = sectionComponent.createObject(null, {
+            storesModel: stores, favoritesModel: favorites || stores.stores.favourites,
+            positionModel: fakePosition(), placeModel: fakePlace(), pageStack: stack })
+        stack.push(section)
+        findChild(section, "mapView").tileServer = ""
+        waitForRendering(stack)
+        return section
+    }
+    function focused() { return testCase.Window.activeFocusItem }
+
+    // Each row: the keys pressed on the list tab's first row, and what must follow.
+    function test_keys_data() {
+        return [
+            { tag: "Down moves to the next store", keys: [[Qt.Key_Down]], expect: "row",
+              id: "b" },
+            { tag: "Down stops at the last store", keys: [[Qt.Key_Down], [Qt.Key_Down],
+              [Qt.Key_Down]], expect: "row", id: "c" },
+            { tag: "Down then Up comes back", keys: [[Qt.Key_Down], [Qt.Key_Up]],
+              expect: "row", id: "a" },
+            { tag: "Enter opens the details", keys: [[Qt.Key_Return]], expect: "details",
+              id: "a" },
+            { tag: "Down then Space opens the details", keys: [[Qt.Key_Down], [Qt.Key_Space]],
+              expect: "details", id: "b" },
+            { tag: "Esc closes the details, the row keeps the focus",
+              keys: [[Qt.Key_Down], [Qt.Key_Return], [Qt.Key_Escape]], expect: "row", id: "b" },
+            { tag: "Menu key opens the row's menu", keys: [[Qt.Key_Menu]], expect: "menu",
+              id: "a" },
+            { tag: "Shift+F10 opens the row's menu", keys: [[Qt.Key_F10, Qt.ShiftModifier]],
+              expect: "menu", id: "a" },
+            { tag: "Esc closes the row's menu, the row keeps the focus",
+              keys: [[Qt.Key_Down], [Qt.Key_Menu], [Qt.Key_Escape]], expect: "row", id: "b" },
+            { tag: "Tab goes on to the row's heart", keys: [[Qt.Key_Tab]], expect: "heart",
+              id: "a" },
+        ]
+    }
+    function test_keys(data) {
+        const section = makeSectionInStack(fakeStores([storeA, storeB, storeC]))
+        const stack = section.pageStack
+        selectTab(section, "tabList", 1)
+        const first = storeRow(section, false, "a")
+        first.forceActiveFocus(Qt.TabFocusReason)
+        const menu = view(section, false).parent.rowMenu
+        for (const k of data.keys) {
+            keyClick(k[0], k[1] || Qt.NoModifier)
+            tryCompare(stack, "busy", false)
+            tryVerify(function () { return !menu.visible || menu.opened })
+        }
+        switch (data.expect) {
+        case "row": {
+            compare(stack.depth, 1)
+            tryVerify(function () { return focused() && focused().objectName.startsWith("storeRow_") })
+            const row = focused()
+            compare(row.objectName, "storeRow_" + data.id)
+            verify(row.visualFocus, "the ring shows")
+            verify(findChild(row, "focusRing").visible)
+            break
+        }
+        case "details":
+            compare(stack.depth, 2)
+            compare(stack.currentItem.objectName, "storeDetails")
+            compare(stack.currentItem.storeId, data.id)
+            verify(stack.currentItem.activeFocus, "the page has the focus, so Esc reaches it")
+            break
+        case "menu": {
+            tryCompare(menu, "opened", true)
+            compare(menu.storeId, data.id)
+            menu.close()
+            break
+        }
+        case "heart":
+            compare(focused().objectName, "heart")
+            compare(focused().parent.parent.objectName, "storeRow_" + data.id)
+            break
+        }
+    }
+
+    // The row menu: each entry and what it does.
+    function test_rowMenu_data() {
+        return [
+            { tag: "Pokaż na mapie", entry: 0, text: "Pokaż na mapie", id: "c" },
+            { tag: "Pokaż na mapie, a favourite beyond reach", entry: 0,
+              text: "Pokaż na mapie", id: "far", favourites: true },
+            { tag: "Szczegóły", entry: 1, text: "Szczegóły", id: "b" },
+            { tag: "Ulubiony, marking", entry: 2, text: "Ulubiony", id: "b" },
+            { tag: "Ulubiony, unmarking on the favourites tab", entry: 2, text: "Ulubiony",
+              id: "far", favourites: true },
+        ]
+    }
+    function test_rowMenu(data) {
+        const favorites = fakeFavorites([storeFar])
+        const section = makeSection(fakeStores([storeA, storeB, storeC]), favorites)
+        const tab = data.favourites ? ["tabFavorites", 2] : ["tabList", 1]
+        selectTab(section, tab[0], tab[1])
+        const row = storeRow(section, !!data.favourites, data.id)
+        const wasFavourite = favorites.isFavorite(data.id)
+        mouseClick(row, 40, row.height / 2, Qt.RightButton)
+        const menu = view(section, !!data.favourites).parent.rowMenu
+        tryCompare(menu, "opened", true)
+        compare(menu.storeId, data.id)
+        const entry = menu.itemAt(data.entry)
+        compare(entry.text, data.text)
+        if (data.entry === 2) {
+            verify(entry.checkable)
+            compare(entry.checked, wasFavourite)
+        }
+        mouseClick(entry)
+        switch (data.entry) {
+        case 0:
+            if (data.id === "far") {
+                tryCompare(messageHost, "shown", true)
+                compare(messageHost.text, tooFar)
+                compare(section.currentTab, 2)
+            } else {
+                tryCompare(section, "currentTab", 0)
+                tryVerify(() => cardShown(section, data.id))
+                compare(findChild(section, "mapView").zoom, 15)
+            }
+            break
+        case 1:
+            tryCompare(findChild(section, "detailsTitle"), "text", storeB.name)
+            break
+        case 2:
+            compare(favorites.isFavorite(data.id), !wasFavourite)
+            compare(favorites.toggles, 1)
+            break
+        }
+    }
 }

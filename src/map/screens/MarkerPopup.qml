@@ -29,6 +29,7 @@ Pane {
             iconSource: card.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
             iconColor: card.favorite ? "#e53935" : Material.foreground
             toolTip: card.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
+            Accessible.name: toolTip + ": " + card.name
             onClicked: card.toggleFavorite()
         }
         Item {

@@ -72,14 +72,31 @@ Item {
     }
     function showStoreDetails(id) {
         const page = detailsComponent.createObject(null, { storeId: id })
+        // The focus comes back to where it was when the page closes.
+        const before = section.Window.activeFocusItem
+        const reason = before && before.focusReason !== undefined ? before.focusReason
+                                                                  : Qt.OtherFocusReason
+        const back = function () {
+            if (before && before.visible)
+                before.forceActiveFocus(reason)
+        }
         if (pageStack) {
-            page.close = function () { pageStack.pop() }
+            page.close = function () {
+                if (pageStack.currentItem === page) {
+                    pageStack.pop()
+                    back()
+                }
+            }
             pageStack.push(page)
         } else {
             page.parent = section
             page.anchors.fill = section
-            page.close = function () { page.destroy() }
+            page.close = function () {
+                page.destroy()
+                back()
+            }
         }
+        page.forceActiveFocus()
         return page
     }
     function choosePlace() {
@@ -155,6 +172,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 onClicked: section.useDevicePosition()
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
             Button {
                 objectName: "changePlaceButton"
@@ -162,6 +180,7 @@ Item {
                 flat: true
                 font.capitalization: Font.MixedCase
                 onClicked: section.choosePlace()
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
 
@@ -176,6 +195,7 @@ Item {
                 icon.source: "src/map/icons/map.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
             TabButton {
                 objectName: "tabList"
@@ -183,6 +203,7 @@ Item {
                 icon.source: "src/map/icons/list.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
             TabButton {
                 objectName: "tabFavorites"
@@ -190,6 +211,7 @@ Item {
                 icon.source: "src/map/icons/heart.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
 
@@ -200,6 +222,8 @@ Item {
             Layout.fillHeight: true
             currentIndex: tabs.currentIndex
             interactive: false
+            // The tabs switch the pages; the pages themselves are no tab stop.
+            activeFocusOnTab: false
             clip: true
             // The switch to the map has finished when the pages stop moving.
             Connections {

@@ -48,6 +48,8 @@ Item {
             Layout.preferredWidth: 220
             flat: true
             model: ["jak podaje serwis", "od najbliższego"]
+            Accessible.name: "Kolejność sklepów"
+            FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             enabled: !!list.stores && list.stores.hasCentre
             currentIndex: list.orderByDistance ? 1 : 0
             onActivated: index => list.orderByDistance = index === 1
@@ -74,6 +76,10 @@ Item {
         model: list.stores
         clip: true
         ScrollIndicator.vertical: ScrollIndicator {}
+        // One tab stop for the whole list: the current row takes the focus, the arrows move
+        // it, and Tab goes on to that row's buttons.
+        keyNavigationEnabled: false
+        currentIndex: 0
         delegate: ItemDelegate {
             id: row
             required property int index
@@ -82,12 +88,43 @@ Item {
             required property string address
             required property string distanceText
             required property bool favorite
+            readonly property bool current: ListView.isCurrentItem
             objectName: "storeRow_" + storeId
             width: ListView.view.width
             height: 64
             text: name
             rightPadding: 112
+            focusPolicy: current ? Qt.StrongFocus : Qt.ClickFocus
+            Accessible.name: address.length > 0 ? name + ", " + address : name
             onClicked: list.showStoreDetails(storeId)
+            onPressed: view.currentIndex = index
+
+            function openContextMenu(x, y) {
+                return list.openRowMenu(row, x === undefined ? 16 : x, y === undefined ? height : y)
+            }
+            // Only the row's own Enter opens it; a button of the row that lets Enter through
+            // is pressed by the shell.
+            Keys.onReturnPressed: function (event) {
+                if (activeFocus) clicked(); else event.accepted = false
+            }
+            Keys.onEnterPressed: function (event) {
+                if (activeFocus) clicked(); else event.accepted = false
+            }
+            Keys.onUpPressed: list.focusRow(index - 1)
+            Keys.onDownPressed: list.focusRow(index + 1)
+            Keys.onMenuPressed: openContextMenu()
+            Keys.onPressed: function (event) {
+                if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                    openContextMenu()
+                    event.accepted = true
+                }
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: function (point) { row.openContextMenu(point.position.x, point.position.y) }
+            }
+            FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
+
             contentItem: RowLayout {
                 spacing: 12
                 ColumnLayout {
@@ -124,19 +161,75 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 IconButton {
                     objectName: "heart"
+                    focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
                     iconSource: row.favorite ? "src/map/icons/heart.svg"
                                              : "src/map/icons/heart_outline.svg"
                     iconColor: row.favorite ? "#e53935" : Material.foreground
                     toolTip: row.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
+                    Accessible.name: toolTip + ": " + row.name
                     onClicked: list.stores.toggleFavorite(row.index)
                 }
                 IconButton {
                     objectName: "showOnMap"
+                    focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
                     iconSource: "src/map/icons/location_pin.svg"
                     toolTip: "Pokaż na mapie"
+                    Accessible.name: "Pokaż na mapie: " + row.name
                     onClicked: list.showStoreOnMap(row.storeId)
                 }
             }
         }
+    }
+
+    // Gives the keyboard focus to the row at `at`, scrolled into view; nothing beyond the ends.
+    function focusRow(at) {
+        if (at < 0 || at >= view.count)
+            return false
+        view.positionViewAtIndex(at, ListView.Contain)
+        const item = view.itemAtIndex(at)
+        if (!item)
+            return false
+        // The focus moves first: the row it leaves stops taking it with Tab only then.
+        item.forceActiveFocus(Qt.TabFocusReason)
+        view.currentIndex = at
+        return true
+    }
+
+    // The menu of a row, by right-click or from the keyboard; one for the whole list.
+    StoreRowMenu {
+        id: rowMenu
+        onShowOnMap: list.showStoreOnMap(storeId)
+        onShowDetails: list.showStoreDetails(storeId)
+        onToggleFavorite: {
+            const at = list.stores ? list.stores.rowOf(storeId) : -1
+            if (at >= 0)
+                list.stores.toggleFavorite(at)
+        }
+    }
+    readonly property alias rowMenu: rowMenu
+    function openRowMenu(rowItem, x, y) {
+        rowMenu.storeId = rowItem.storeId
+        rowMenu.row = rowItem.index
+        rowMenu.favorite = rowItem.favorite
+        menuRow = rowItem
+        menuRowReason = rowItem.activeFocus ? rowItem.focusReason : Qt.MouseFocusReason
+        rowMenu.popup(rowItem, x, y)
+        return rowMenu
+    }
+    // A closed menu leaves the focus on the window: it goes back to the row it was opened
+    // for, unless an entry has put it somewhere else.
+    property Item menuRow: null
+    property int menuRowReason: Qt.OtherFocusReason
+    Connections {
+        target: rowMenu
+        function onClosed() { Qt.callLater(list.focusMenuRow) }
+    }
+    function focusMenuRow() {
+        const focused = list.Window.activeFocusItem
+        let lost = !focused
+        for (let p = list; !lost && p; p = p.parent)
+            lost = p === focused
+        if (lost && menuRow && menuRow.visible)
+            menuRow.forceActiveFocus(menuRowReason)
     }
 }

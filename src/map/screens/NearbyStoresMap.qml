@@ -187,7 +187,12 @@ Item {
         icon.source: "src/map/icons/my_location.svg"
         Material.background: Material.primary
         Material.foreground: "white"
+        Accessible.name: "Wróć do mojego położenia"
+        ToolTip.visible: hovered
+        ToolTip.text: "Wróć do mojego położenia"
+        ToolTip.delay: 600
         onClicked: tab.recentre()
+        FocusRing { objectName: "focusRing"; radius: width / 2; anchors.margins: -3 }
     }
 
     // The tile server's terms ask for the data's attribution on the map itself, leading to

@@ -29,6 +29,11 @@ Page {
     readonly property bool loading: !found && (!storesModel || (storesModel.loading
                                                                 && !storesModel.failed))
 
+    objectName: "storeDetails"
+    focus: true
+    Keys.onEscapePressed: close()
+    Keys.onBackPressed: close()
+
     function refresh() {
         let src = null
         let at = results ? results.rowOf(storeId) : -1
@@ -73,8 +78,10 @@ Page {
         Row {
             anchors.fill: parent
             IconButton {
+                objectName: "backButton"
                 iconSource: "src/map/icons/arrow_back.svg"
-                toolTip: "Wstecz"
+                toolTip: KeyboardShortcuts.hint("Wstecz", "close")
+                Accessible.name: "Wstecz"
                 onClicked: page.close()
             }
             Label {
@@ -91,6 +98,7 @@ Page {
                 iconSource: page.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
                 iconColor: page.favorite ? "#e53935" : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
+                Accessible.name: toolTip
                 onClicked: page.source.toggleFavorite(page.row)
             }
         }
@@ -117,6 +125,9 @@ Page {
             width: ListView.view.width
             height: 72
             hoverEnabled: false
+            // A row only shows; its link and copy button are what the keyboard reaches.
+            focusPolicy: Qt.NoFocus
+            Accessible.name: modelData.title + ": " + modelData.value
             contentItem: Item {
                 IconImage {
                     id: rowIcon
@@ -146,21 +157,30 @@ Page {
                         color: Material.secondaryTextColor
                         elide: Text.ElideRight
                     }
-                    Label {
+                    AbstractButton {
                         id: link
                         objectName: "websiteLink"
+                        readonly property string linkText: visible
+                            ? StoreFormat.websiteLinkText(row.modelData.value) : ""
                         visible: row.modelData.kind === "website"
                                  && StoreFormat.isOpenableWebsite(row.modelData.value)
-                        text: visible ? StoreFormat.websiteLinkText(row.modelData.value) : ""
-                        color: "#1e88e5"
-                        font.underline: linkArea.containsMouse
-                        MouseArea {
-                            id: linkArea
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: StoreFormat.openWebsite(row.modelData.value)
+                        text: linkText
+                        hoverEnabled: true
+                        focusPolicy: Qt.StrongFocus
+                        Accessible.role: Accessible.Link
+                        Accessible.name: "Otwórz stronę " + linkText
+                        padding: 0
+                        contentItem: Label {
+                            text: link.linkText
+                            color: "#1e88e5"
+                            font.underline: link.hovered || link.visualFocus
                         }
+                        background: null
+                        HoverHandler { cursorShape: Qt.PointingHandCursor }
+                        Keys.onReturnPressed: clicked()
+                        Keys.onEnterPressed: clicked()
+                        onClicked: StoreFormat.openWebsite(row.modelData.value)
+                        FocusRing { objectName: "focusRing"; anchors.margins: -3; radius: 4 }
                     }
                 }
                 IconButton {
@@ -172,6 +192,7 @@ Page {
                     width: visible ? 48 : 0
                     iconSource: "src/map/icons/copy.svg"
                     toolTip: "Kopiuj"
+                    Accessible.name: "Kopiuj: " + row.modelData.title.toLowerCase()
                     onClicked: {
                         clipboardHelper.text = row.modelData.value
                         clipboardHelper.selectAll()
@@ -200,6 +221,11 @@ Page {
         icon.source: "src/map/icons/location_pin.svg"
         Material.background: Material.primary
         Material.foreground: "white"
+        Accessible.name: "Pokaż na mapie"
+        ToolTip.visible: hovered
+        ToolTip.text: "Pokaż na mapie"
+        ToolTip.delay: 600
+        FocusRing { objectName: "focusRing"; radius: width / 2; anchors.margins: -3 }
         onClicked: {
             const id = page.storeId
             const show = page.showStoreOnMap

@@ -73,6 +73,7 @@ Item {
                 highlighted: true
                 font.capitalization: Font.MixedCase
                 onClicked: panel.kind === "failed" ? panel.retry() : panel.choosePlace()
+                FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
             }
         }
     }
