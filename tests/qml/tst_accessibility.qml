@@ -342,9 +342,6 @@ TestCase {
         const found = checked(windowRoot())
         closing()
         verify(found.count > 0, "nothing interactive was found")
-        // The dialogs are the other half of this round of work.
-        if (data.open === "choosePlace")
-            expectFail(data.tag, "the town dialog's field is named in the dialogs' own branch")
         verify(found.missing.length === 0, "without an accessible name (" + found.missing.length
                + " of " + found.count + "):\n  " + found.missing.join("\n  "))
     }

@@ -37,6 +37,8 @@ Dialog {
             objectName: "townField"
             Layout.fillWidth: true
             placeholderText: "Nazwa miejscowości, np. Kraków"
+            Accessible.name: "Nazwa miejscowości"
+            TextFieldContextMenu {}
             inputMethodHints: Qt.ImhNoPredictiveText
             onTextChanged: if (dialog.towns) dialog.towns.query = text
             // Enter takes the first town found.
@@ -68,6 +70,7 @@ Dialog {
                 objectName: "town_" + index
                 width: ListView.view.width
                 text: name
+                Accessible.name: region.length > 0 ? name + ", " + region : name
                 function choose() {
                     dialog.townChosen(name, latitude, longitude)
                     dialog.close()
