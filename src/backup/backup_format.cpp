@@ -414,72 +414,92 @@ std::optional<std::string> optionalTextAt(const QJsonValue& value, const Path& p
     return textAt(value, path);
 }
 
+// The members of one object of an array, each read by its reader at its own path.
+class Members {
+public:
+    Members(const QJsonObject& object, const Path& at) : m_object(object), m_at(at) {}
+    template <class Read>
+    auto operator()(const char* name, Read read) const {
+        return read(field(m_object, name, m_at), m_at / name);
+    }
+
+private:
+    const QJsonObject& m_object;
+    const Path& m_at;
+};
+
+// Calls `each` with the members of every object of the array at `path`.
+template <class Each>
+void forEachObject(const QJsonValue& json, const Path& path, Each each) {
+    const QJsonArray array = arrayAt(json, path);
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const Path at = path[i];
+        const QJsonObject object = objectAt(array.at(i), at);
+        each(Members(object, at));
+    }
+}
+
+std::vector<std::string> textsAt(const QJsonValue& value, const Path& path) {
+    return elementsAt(value, path, textAt);
+}
+
 Value recordValue(std::shared_ptr<const varn::Object> record) {
     return Value(std::move(record));
 }
 
 Entries listsAt(const QJsonValue& json, const Path& path) {
     Entries out;
-    const QJsonArray lists = arrayAt(json, path);
-    for (qsizetype i = 0; i < lists.size(); ++i) {
-        const Path at = path[i];
-        const QJsonObject object = objectAt(lists.at(i), at);
-        auto list = std::make_shared<GroceryList>();
-        list->name = textAt(field(object, "name", at), at / "name");
-        const QJsonArray items = arrayAt(field(object, "items", at), at / "items");
-        for (qsizetype j = 0; j < items.size(); ++j) {
-            const Path itemPath = (at / "items")[j];
-            const QJsonObject item = objectAt(items.at(j), itemPath);
-            list->items.push_back(std::make_shared<ListItem>(
-                textAt(field(item, "name", itemPath), itemPath / "name"),
-                boolAt(field(item, "checked", itemPath), itemPath / "checked"),
-                integerAt(field(item, "quantity", itemPath), itemPath / "quantity"),
-                unitAt(field(item, "unit", itemPath), itemPath / "unit")));
-        }
-        out.emplace_back(Key(integerAt(field(object, "key", at), at / "key")),
-                         recordValue(std::move(list)));
-    }
+    forEachObject(json, path, [&](const Members& list) {
+        auto record = std::make_shared<GroceryList>();
+        record->name = list("name", textAt);
+        list("items", [&](const QJsonValue& items, const Path& at) {
+            forEachObject(items, at, [&](const Members& item) {
+                record->items.push_back(
+                    std::make_shared<ListItem>(item("name", textAt), item("checked", boolAt),
+                                               item("quantity", integerAt), item("unit", unitAt)));
+            });
+            return 0;
+        });
+        out.emplace_back(Key(list("key", integerAt)), recordValue(std::move(record)));
+    });
     return out;
 }
 
 Entries recipesAt(const QJsonValue& json, const Path& path) {
     Entries out;
-    const QJsonArray recipes = arrayAt(json, path);
-    for (qsizetype i = 0; i < recipes.size(); ++i) {
-        const Path at = path[i];
-        const QJsonObject object = objectAt(recipes.at(i), at);
-        auto recipe = std::make_shared<Recipe>();
-        recipe->id = integerAt(field(object, "id", at), at / "id");
-        recipe->title = textAt(field(object, "title", at), at / "title");
-        recipe->products = elementsAt(field(object, "products", at), at / "products", textAt);
-        recipe->steps = elementsAt(field(object, "steps", at), at / "steps", textAt);
-        recipe->isFavorite = boolAt(field(object, "isFavorite", at), at / "isFavorite");
-        recipe->isCustom = boolAt(field(object, "isCustom", at), at / "isCustom");
-        recipe->categories =
-            anyValueAt(field(object, "categories", at), at / "categories", Kind::TextList);
-        out.emplace_back(Key(integerAt(field(object, "key", at), at / "key")),
-                         recordValue(std::move(recipe)));
-    }
+    forEachObject(json, path, [&](const Members& recipe) {
+        auto record = std::make_shared<Recipe>();
+        record->id = recipe("id", integerAt);
+        record->title = recipe("title", textAt);
+        record->products = recipe("products", textsAt);
+        record->steps = recipe("steps", textsAt);
+        record->isFavorite = recipe("isFavorite", boolAt);
+        record->isCustom = recipe("isCustom", boolAt);
+        record->categories = recipe("categories", [](const QJsonValue& v, const Path& at) {
+            return anyValueAt(v, at, Kind::TextList);
+        });
+        out.emplace_back(Key(recipe("key", integerAt)), recordValue(std::move(record)));
+    });
     return out;
 }
 
 Entries storesAt(const QJsonValue& json, const Path& path) {
     Entries out;
-    const QJsonArray stores = arrayAt(json, path);
-    for (qsizetype i = 0; i < stores.size(); ++i) {
-        const Path at = path[i];
-        const QJsonObject object = objectAt(stores.at(i), at);
-        auto store = std::make_shared<Store>();
-        store->id = textAt(field(object, "id", at), at / "id");
-        store->name = textAt(field(object, "name", at), at / "name");
-        store->address = optionalTextAt(field(object, "address", at), at / "address");
-        store->phoneNumber = optionalTextAt(field(object, "phoneNumber", at), at / "phoneNumber");
-        store->website = optionalTextAt(field(object, "website", at), at / "website");
-        store->location = elementsAt(field(object, "location", at), at / "location", doubleAt);
-        store->types = anyValueAt(field(object, "types", at), at / "types", Kind::List);
-        out.emplace_back(Key(textAt(field(object, "key", at), at / "key")),
-                         recordValue(std::move(store)));
-    }
+    forEachObject(json, path, [&](const Members& store) {
+        auto record = std::make_shared<Store>();
+        record->id = store("id", textAt);
+        record->name = store("name", textAt);
+        record->address = store("address", optionalTextAt);
+        record->phoneNumber = store("phoneNumber", optionalTextAt);
+        record->website = store("website", optionalTextAt);
+        record->location = store("location", [](const QJsonValue& v, const Path& at) {
+            return elementsAt(v, at, doubleAt);
+        });
+        record->types = store("types", [](const QJsonValue& v, const Path& at) {
+            return anyValueAt(v, at, Kind::List);
+        });
+        out.emplace_back(Key(store("key", textAt)), recordValue(std::move(record)));
+    });
     return out;
 }
 
