@@ -50,6 +50,7 @@ ExpansionSection {
                 Layout.topMargin: 6
                 Layout.bottomMargin: 6
                 text: modelData
+                wrapMode: Text.Wrap
                 font.pixelSize: 14
             }
         }
@@ -70,6 +71,7 @@ ExpansionSection {
                 Layout.topMargin: 6
                 Layout.bottomMargin: 6
                 text: modelData
+                wrapMode: Text.Wrap
                 font.pixelSize: 14
             }
         }
