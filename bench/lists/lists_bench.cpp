@@ -48,10 +48,14 @@ Options parse(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         const int value = std::atoi(argv[i + 1]);
-        if (flag == "--items") o.items = value;
-        else if (flag == "--ops") o.ops = value;
-        else if (flag == "--ticks") o.ticks = value;
-        else throw std::invalid_argument("unknown option " + flag);
+        if (flag == "--items")
+            o.items = value;
+        else if (flag == "--ops")
+            o.ops = value;
+        else if (flag == "--ticks")
+            o.ticks = value;
+        else
+            throw std::invalid_argument("unknown option " + flag);
     }
     return o;
 }
@@ -82,7 +86,8 @@ Figures floorOf(const varn::VarnImpl& registry, const std::shared_ptr<GroceryLis
     const auto start = Clock::now();
     for (int i = 0; i < rounds; ++i) {
         writer.clear();
-        auto frame = varn::Frame::put(varn::Key(0), varn::Value(std::shared_ptr<const varn::Object>(list)));
+        auto frame =
+            varn::Frame::put(varn::Key(0), varn::Value(std::shared_ptr<const varn::Object>(list)));
         writer.writeFrame(frame);
         if (::write(fd, writer.data(), writer.size()) != static_cast<ssize_t>(writer.size()))
             throw std::runtime_error("short write");
@@ -130,8 +135,8 @@ int main(int argc, char** argv) {
     }
     const auto list = model.getCurrentList();
 
-    const Figures floor = floorOf(store, list, (home.path() + "/floor.bin").toStdString(),
-                                  options.ops);
+    const Figures floor =
+        floorOf(store, list, (home.path() + "/floor.bin").toStdString(), options.ops);
     std::printf("list of %d items, %d operations each\n", options.items, options.ops);
     std::printf("%-8s %10.1f us/op %12.0f bytes/op\n", "floor", floor.micros, floor.bytes);
 

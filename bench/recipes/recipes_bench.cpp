@@ -34,9 +34,10 @@ double medianMs(int rounds, F&& run) {
 // a dozen ingredient lines, a few steps, one to three of twenty categories.
 QByteArray generateBook(int n) {
     std::mt19937 rng(2137);
-    const QStringList words = {"zupa", "pierogi", "sałatka", "Żurek", "śledź", "ciasto", "placki",
-                               "kotlet", "gulasz", "krem", "łazanki", "omlet", "kompot", "sos",
-                               "7 warzyw", "Ćwikła", "pasta", "risotto", "bigos", "naleśniki"};
+    const QStringList words = {"zupa",    "pierogi", "sałatka", "Żurek",  "śledź",
+                               "ciasto",  "placki",  "kotlet",  "gulasz", "krem",
+                               "łazanki", "omlet",   "kompot",  "sos",    "7 warzyw",
+                               "Ćwikła",  "pasta",   "risotto", "bigos",  "naleśniki"};
     QStringList categories;
     for (int i = 0; i < 20; ++i) categories << QStringLiteral("Kategoria_%1").arg(QChar(u'A' + i));
     categories << QStringLiteral("Śniadania") << QStringLiteral("Inne");
@@ -52,11 +53,13 @@ QByteArray generateBook(int n) {
         o.insert("products", products);
         QJsonArray steps;
         for (int s = 0; s < 4; ++s)
-            steps.append(QStringLiteral("Wymieszaj składniki i gotuj przez %1 minut na małym ogniu.")
-                             .arg(rng() % 60));
+            steps.append(
+                QStringLiteral("Wymieszaj składniki i gotuj przez %1 minut na małym ogniu.")
+                    .arg(rng() % 60));
         o.insert("steps", steps);
         QJsonArray cats;
-        for (int c = 0, k = 1 + rng() % 3; c < k; ++c) cats.append(categories[rng() % categories.size()]);
+        for (int c = 0, k = 1 + rng() % 3; c < k; ++c)
+            cats.append(categories[rng() % categories.size()]);
         o.insert("categories", cats);
         array.append(o);
     }
@@ -110,18 +113,16 @@ int main(int argc, char** argv) {
         recipes::EntryQuery query;
         query.order = static_cast<recipes::Order>(order);
         std::size_t count = 0;
-        const double ms = medianMs(rounds, [&] {
-            count = recipes::buildEntries(reading.recipes, keys, query).size();
-        });
+        const double ms = medianMs(
+            rounds, [&] { count = recipes::buildEntries(reading.recipes, keys, query).size(); });
         std::printf("rebuild %-15s      %8.2f ms (%zu entries)\n", names[order], ms, count);
         std::printf("ratio rebuild_%s/sort %.2f (goal <= 3)\n", names[order], ms / sortMs);
     }
     recipes::EntryQuery search;
     search.search = QStringLiteral("zurek");
     std::size_t found = 0;
-    const double searchMs = medianMs(rounds, [&] {
-        found = recipes::buildEntries(reading.recipes, keys, search).size();
-    });
+    const double searchMs = medianMs(
+        rounds, [&] { found = recipes::buildEntries(reading.recipes, keys, search).size(); });
     std::printf("rebuild with search \"zurek\"  %8.2f ms (%zu entries)\n", searchMs, found);
     std::printf("ratio rebuild_search/sort %.2f (goal <= 3)\n", searchMs / sortMs);
     return 0;

@@ -11,22 +11,32 @@ using varn::Value;
 
 const char* unitTypeName(UnitType unit) {
     switch (unit) {
-        case UnitType::grams: return "grams";
-        case UnitType::kilograms: return "kilograms";
-        case UnitType::milliliters: return "milliliters";
-        case UnitType::liters: return "liters";
-        case UnitType::count: return "count";
+        case UnitType::grams:
+            return "grams";
+        case UnitType::kilograms:
+            return "kilograms";
+        case UnitType::milliliters:
+            return "milliliters";
+        case UnitType::liters:
+            return "liters";
+        case UnitType::count:
+            return "count";
     }
     return "count";
 }
 
 const char* unitTypeLabel(UnitType unit) {
     switch (unit) {
-        case UnitType::grams: return "g";
-        case UnitType::kilograms: return "kg";
-        case UnitType::milliliters: return "ml";
-        case UnitType::liters: return "l";
-        case UnitType::count: return "szt.";
+        case UnitType::grams:
+            return "g";
+        case UnitType::kilograms:
+            return "kg";
+        case UnitType::milliliters:
+            return "ml";
+        case UnitType::liters:
+            return "l";
+        case UnitType::count:
+            return "szt.";
     }
     return "szt.";
 }

@@ -14,7 +14,13 @@ namespace pantrelo {
 
 struct Recipe;
 
-enum class UnitType : std::uint8_t { grams = 0, kilograms = 1, milliliters = 2, liters = 3, count = 4 };
+enum class UnitType : std::uint8_t {
+    grams = 0,
+    kilograms = 1,
+    milliliters = 2,
+    liters = 3,
+    count = 4
+};
 
 // The member's name ("grams", ...) and its label on screen ("g", ...).
 [[nodiscard]] const char* unitTypeName(UnitType unit);

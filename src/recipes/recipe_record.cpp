@@ -20,9 +20,8 @@ std::vector<std::string> Recipe::categoryTexts() const {
 
 bool Recipe::equals(const varn::Object& other) const {
     auto* o = dynamic_cast<const Recipe*>(&other);
-    return o && o->id == id && o->title == title && o->products == products &&
-           o->steps == steps && o->isFavorite == isFavorite && o->isCustom == isCustom &&
-           o->categories == categories;
+    return o && o->id == id && o->title == title && o->products == products && o->steps == steps &&
+           o->isFavorite == isFavorite && o->isCustom == isCustom && o->categories == categories;
 }
 
 std::vector<std::pair<std::string, Value>> Recipe::fields() const {

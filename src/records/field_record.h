@@ -25,8 +25,10 @@ public:
         for (std::uint8_t i = 0; i < count; ++i) {
             const std::uint8_t index = reader.readByte();
             varn::Value value = reader.readValue();
-            if (varn::Value* existing = find(index)) *existing = std::move(value);
-            else m_fields.emplace_back(index, std::move(value));
+            if (varn::Value* existing = find(index))
+                *existing = std::move(value);
+            else
+                m_fields.emplace_back(index, std::move(value));
         }
     }
 
@@ -39,7 +41,8 @@ public:
     [[nodiscard]] std::string text(std::uint8_t index, const char* field) const {
         return std::string(require(index, field, varn::Kind::Text).asText());
     }
-    [[nodiscard]] std::optional<std::string> optionalText(std::uint8_t index, const char* field) const {
+    [[nodiscard]] std::optional<std::string> optionalText(std::uint8_t index,
+                                                          const char* field) const {
         const varn::Value& v = at(index);
         if (v.isNull()) return std::nullopt;
         return std::string(require(index, field, varn::Kind::Text).asText());

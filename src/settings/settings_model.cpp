@@ -22,7 +22,8 @@ SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform
           saveStatus,
           [this] {
               BoxSaver::Entries entries;
-              for (const auto& [key, value] : m_written) entries.emplace_back(varn::Key(key), value);
+              for (const auto& [key, value] : m_written)
+                  entries.emplace_back(varn::Key(key), value);
               return entries;
           },
           BoxSaver::Others::Keep) {

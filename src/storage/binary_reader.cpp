@@ -47,11 +47,16 @@ Value BinaryReader::readValue() {
 
 Value BinaryReader::readValueWithTag(std::uint8_t tag) {
     switch (tag) {
-        case kTagNull: return Value();
-        case kTagInt: return Value(readInt());
-        case kTagDouble: return Value(readDouble());
-        case kTagBool: return Value(readBool());
-        case kTagText: return Value(readText());
+        case kTagNull:
+            return Value();
+        case kTagInt:
+            return Value(readInt());
+        case kTagDouble:
+            return Value(readDouble());
+        case kTagBool:
+            return Value(readBool());
+        case kTagText:
+            return Value(readText());
         case kTagBytes: {
             const std::uint32_t n = readUint32();
             need(n);
@@ -109,7 +114,8 @@ Value BinaryReader::readValueWithTag(std::uint8_t tag) {
             }
             return Value(std::move(map));
         }
-        default: break;
+        default:
+            break;
     }
     const ResolvedAdapter* resolved = m_registry ? m_registry->findAdapterForTag(tag) : nullptr;
     if (!resolved)

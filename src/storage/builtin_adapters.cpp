@@ -78,6 +78,8 @@ std::shared_ptr<const TypeAdapter> makeLocalDateTimeAdapter() {
 std::shared_ptr<const TypeAdapter> makeDateTimeWithZoneAdapter() {
     return std::make_shared<DateTimeWithZoneAdapter>();
 }
-std::shared_ptr<const TypeAdapter> makeBigIntAdapter() { return std::make_shared<BigIntAdapter>(); }
+std::shared_ptr<const TypeAdapter> makeBigIntAdapter() {
+    return std::make_shared<BigIntAdapter>();
+}
 
 }  // namespace varn

@@ -47,12 +47,10 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) noexc
         const std::uint32_t w2 = load32(p + 8);
         const std::uint32_t w3 = load32(p + 12);
         c = kTables[15][w0 & 0xFF] ^ kTables[14][(w0 >> 8) & 0xFF] ^
-            kTables[13][(w0 >> 16) & 0xFF] ^ kTables[12][w0 >> 24] ^
-            kTables[11][w1 & 0xFF] ^ kTables[10][(w1 >> 8) & 0xFF] ^
-            kTables[9][(w1 >> 16) & 0xFF] ^ kTables[8][w1 >> 24] ^
-            kTables[7][w2 & 0xFF] ^ kTables[6][(w2 >> 8) & 0xFF] ^
-            kTables[5][(w2 >> 16) & 0xFF] ^ kTables[4][w2 >> 24] ^
-            kTables[3][w3 & 0xFF] ^ kTables[2][(w3 >> 8) & 0xFF] ^
+            kTables[13][(w0 >> 16) & 0xFF] ^ kTables[12][w0 >> 24] ^ kTables[11][w1 & 0xFF] ^
+            kTables[10][(w1 >> 8) & 0xFF] ^ kTables[9][(w1 >> 16) & 0xFF] ^ kTables[8][w1 >> 24] ^
+            kTables[7][w2 & 0xFF] ^ kTables[6][(w2 >> 8) & 0xFF] ^ kTables[5][(w2 >> 16) & 0xFF] ^
+            kTables[4][w2 >> 24] ^ kTables[3][w3 & 0xFF] ^ kTables[2][(w3 >> 8) & 0xFF] ^
             kTables[1][(w3 >> 16) & 0xFF] ^ kTables[0][w3 >> 24];
         p += 16;
         size -= 16;

@@ -10,9 +10,9 @@ namespace varn {
 
 struct Frame {
     Key key;
-    Value value;           // null and unused in a deletion frame
-    bool deleted = false;  // a deletion frame
-    bool lazy = false;     // during a replay only: the value is still in the file
+    Value value;               // null and unused in a deletion frame
+    bool deleted = false;      // a deletion frame
+    bool lazy = false;         // during a replay only: the value is still in the file
     std::uint32_t length = 0;  // L, set when the frame is written or read
     std::int64_t offset = -1;  // first byte in the box file; -1 until written
 

@@ -55,7 +55,8 @@ struct ResolvedAdapter {
 class TypeRegistry {
 public:
     virtual ~TypeRegistry() = default;
-    [[nodiscard]] virtual const ResolvedAdapter* findAdapterForValue(const Object& record) const = 0;
+    [[nodiscard]] virtual const ResolvedAdapter* findAdapterForValue(
+        const Object& record) const = 0;
     [[nodiscard]] virtual const ResolvedAdapter* findAdapterForTag(int tag) const = 0;
 };
 

@@ -435,8 +435,9 @@ private slots:
         QVERIFY(text.waitForFinished(30000));
         const QString content = QString::fromUtf8(text.readAllStandardOutput());
         for (const char* expected : {"Sobota", "żółty ser", "mleko", "1 szt.", "Pusta"})
-            QVERIFY2(content.contains(QString::fromUtf8(expected)),
-                     qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + content));
+            QVERIFY2(
+                content.contains(QString::fromUtf8(expected)),
+                qPrintable(QString::fromUtf8(expected) + QStringLiteral(" not in: ") + content));
         QCOMPARE(content.count(QChar(u'\f')), 2);  // one form feed after each page
 
         QString error;

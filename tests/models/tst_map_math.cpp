@@ -62,11 +62,14 @@ private slots:
         QTest::addColumn<bool>("openable");
         QTest::newRow("path and query") << "https://sklepy.example.pl/krakow/oferta?sklep=4&lang=pl"
                                         << "https://sklepy.example.pl" << true;
-        QTest::newRow("plain http") << "http://www.sklep0.example.pl/" << "http://www.sklep0.example.pl"
-                                    << true;
-        QTest::newRow("script") << "javascript:alert(1)" << "javascript://" << false;
-        QTest::newRow("bare host") << "www.example.pl" << "://" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << "file://" << false;
+        QTest::newRow("plain http") << "http://www.sklep0.example.pl/"
+                                    << "http://www.sklep0.example.pl" << true;
+        QTest::newRow("script") << "javascript:alert(1)"
+                                << "javascript://" << false;
+        QTest::newRow("bare host") << "www.example.pl"
+                                   << "://" << false;
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "file://" << false;
     }
     void linkTextAndOpenableAddresses() {
         QFETCH(QString, address);
@@ -82,7 +85,8 @@ private slots:
             format.getDetails({{"id", "a"}, {"name", "Groszek"}, {"address", QVariant()}});
         QCOMPARE(nameOnly.size(), 1);
         QCOMPARE(nameOnly[0].toMap()["title"].toString(), "Nazwa");
-        const QVariantList all = format.getDetails({{"id", "a"}, {"name", "Groszek"},
+        const QVariantList all = format.getDetails({{"id", "a"},
+                                                    {"name", "Groszek"},
                                                     {"website", "https://x.pl/a"},
                                                     {"phoneNumber", "not a number"},
                                                     {"address", "ul. Długa 1"}});

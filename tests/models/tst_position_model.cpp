@@ -34,14 +34,14 @@ private slots:
             << true << Permission::DeniedForever << Permission::WhileInUse << "enabled check"
             << PositionModel::kDeniedForever << false << PositionModel::kProblemDenied;
         QTest::newRow("denied, then granted")
-            << true << Permission::Denied << Permission::Always
-            << "enabled check request position" << QString() << true << QString();
+            << true << Permission::Denied << Permission::Always << "enabled check request position"
+            << QString() << true << QString();
         QTest::newRow("granted while in use")
             << true << Permission::WhileInUse << Permission::Denied << "enabled check position"
             << QString() << true << QString();
-        QTest::newRow("granted always") << true << Permission::Always << Permission::Denied
-                                        << "enabled check position" << QString() << true
-                                        << QString();
+        QTest::newRow("granted always")
+            << true << Permission::Always << Permission::Denied << "enabled check position"
+            << QString() << true << QString();
     }
     void permissionPaths() {
         QFETCH(bool, enabled);

@@ -1,13 +1,13 @@
 // RecipesModel: reading the built-in book (what it accepts and where it stops), the loading
 // order, category order, favourites, the ids of new recipes, custom recipes across a
 // restart, the category selection, and the entries a browser tab lists.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 
 #include "recipes/recipe_book.h"
@@ -105,7 +105,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("[{\"id\": 1,") << 0 << false;
         QTest::newRow("top level object") << QByteArray(R"({"id": 1})") << 0 << false;
         QTest::newRow("element not an object") << withGood("[1]") << 1 << false;
-        QTest::newRow("id missing") << withGood(R"({"title": "a", "categories": []})") << 1 << false;
+        QTest::newRow("id missing")
+            << withGood(R"({"title": "a", "categories": []})") << 1 << false;
         QTest::newRow("id with fraction")
             << withGood(R"({"id": 1.0, "title": "a", "categories": []})") << 1 << false;
         QTest::newRow("id with exponent")
@@ -121,8 +122,8 @@ private slots:
         QTest::newRow("category not a string")
             << withGood(R"({"id": 1, "title": "a", "categories": ["Zupy", 2]})") << 1 << false;
         QTest::newRow("product not a string")
-            << withGood(R"({"id": 1, "title": "a", "products": ["x", 2], "categories": []})")
-            << 1 << false;
+            << withGood(R"({"id": 1, "title": "a", "products": ["x", 2], "categories": []})") << 1
+            << false;
         QTest::newRow("products a number")
             << withGood(R"({"id": 1, "title": "a", "products": 3, "categories": []})") << 1
             << false;
@@ -173,9 +174,8 @@ private slots:
         for (const auto& [name, title] : titles)
             QTest::newRow(QByteArray("title: ").append(name).constData()) << titled(title);
         for (const char* id : {"0", "-0", "42", "01", "1.0", "1e2", "1E+2", "-", "1.", ".5", "+1",
-                               "9223372036854775807", "9223372036854775808",
-                               "-9223372036854775808", "-9223372036854775809",
-                               "18446744073709551616", "true", "null"})
+                               "9223372036854775807", "9223372036854775808", "-9223372036854775808",
+                               "-9223372036854775809", "18446744073709551616", "true", "null"})
             QTest::newRow(QByteArray("id: ").append(id).constData()) << withId(id);
         const char* good = R"({"id": 1, "title": "a", "categories": []})";
         QTest::newRow("trailing comma") << QByteArray("[") + good + ",]";
@@ -191,12 +191,15 @@ private slots:
             R"([{"id": 1, "title": "a", "categories": [], "x": [{"y": [1, -2.5e-3, {"z": null}]}, true, false]}])");
         QTest::newRow("misspelt literal")
             << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "x": tru}])");
-        QTest::newRow("missing colon") << QByteArray(R"([{"id" 1, "title": "a", "categories": []}])");
-        QTest::newRow("key not a string") << QByteArray(R"([{id: 1, "title": "a", "categories": []}])");
+        QTest::newRow("missing colon")
+            << QByteArray(R"([{"id" 1, "title": "a", "categories": []}])");
+        QTest::newRow("key not a string")
+            << QByteArray(R"([{id: 1, "title": "a", "categories": []}])");
         QTest::newRow("bad element after a bad recipe")
             << QByteArray("[") + good + R"(, {"title": 1}, [1,])" + "]";
-        QTest::newRow("deep nesting") << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "x": )") +
-                                             QByteArray(2000, '[') + QByteArray(2000, ']') + "}]";
+        QTest::newRow("deep nesting")
+            << QByteArray(R"([{"id": 1, "title": "a", "categories": [], "x": )") +
+                   QByteArray(2000, '[') + QByteArray(2000, ']') + "}]";
     }
     void readerAgreesWithQtsParser() {
         QFETCH(QByteArray, json);
@@ -215,8 +218,8 @@ private slots:
         const QJsonValue title = first.value(QLatin1String("title"));
         QByteArray idText = json.mid(json.indexOf("\"id\": ") + 6);
         idText.truncate(idText.indexOf(idText.contains(',') ? ',' : '}'));
-        const bool plainId = !idText.contains('.') && !idText.contains('e') &&
-                             !idText.contains('E');
+        const bool plainId =
+            !idText.contains('.') && !idText.contains('e') && !idText.contains('E');
         // Qt's parser takes integers below the 64-bit range as the smallest one; such an id
         // is refused here.
         const bool inRange = idText != "-9223372036854775809";
@@ -259,12 +262,14 @@ private slots:
         const QStringList all = model.allCategories();
         QCOMPARE(all.last(), QStringLiteral("Inne"));
         QVERIFY(all.contains(QStringLiteral("Dania główne")));
-        for (const QString& name : all) QVERIFY2(!name.contains(QLatin1Char('_')), qPrintable(name));
+        for (const QString& name : all)
+            QVERIFY2(!name.contains(QLatin1Char('_')), qPrintable(name));
         // Two names that differ only in letter case stay two; Polish initials come after z.
         QVERIFY(all.contains(QStringLiteral("Wegetariańskie")));
         QVERIFY(all.contains(QStringLiteral("wegetariańskie")));
         QVERIFY(all.indexOf(QStringLiteral("Zupy")) < all.indexOf(QStringLiteral("Śniadania")));
-        QVERIFY(all.indexOf(QStringLiteral("Śniadania")) < all.indexOf(QStringLiteral("Żywność fit")));
+        QVERIFY(all.indexOf(QStringLiteral("Śniadania")) <
+                all.indexOf(QStringLiteral("Żywność fit")));
     }
 
     void brokenBookKeepsLoadingForever() {
@@ -284,7 +289,8 @@ private slots:
     void customRecipesComeFirstAndCountInAllCategories() {
         {
             Run run(dir());
-            (void)run.box("customRecipes")->put(varn::Key(5), varn::Value(custom(5, "Moje", {"Własna"})));
+            (void)run.box("customRecipes")
+                ->put(varn::Key(5), varn::Value(custom(5, "Moje", {"Własna"})));
             settle();
         }
         Run run(dir());
@@ -378,7 +384,8 @@ private slots:
         Run other(dir() + "/other");
         auto fresh = loadedModel(other);
         QCOMPARE(fresh->nextCustomId(), 2137069);
-        for (int i = 0; i < 10; ++i) fresh->addCustomRecipe(custom(fresh->nextCustomId(), "x", {"Inne"}));
+        for (int i = 0; i < 10; ++i)
+            fresh->addCustomRecipe(custom(fresh->nextCustomId(), "x", {"Inne"}));
         QCOMPARE(fresh->numberOfCustomRecipes(), 10);
         QCOMPARE(fresh->nextCustomId(), 21371069);
 
@@ -491,7 +498,8 @@ private slots:
         QCOMPARE(model->selectedCategories(), (QStringList{"Zupy", "Ciasta"}));
         QCOMPARE(model->unselectedCategories(), (QStringList{"desery", "Śniadania", "Inne"}));
         model->unselectCategory("Zupy");
-        QCOMPARE(model->unselectedCategories(), (QStringList{"desery", "Zupy", "Śniadania", "Inne"}));
+        QCOMPARE(model->unselectedCategories(),
+                 (QStringList{"desery", "Zupy", "Śniadania", "Inne"}));
         model->selectCategory("Inne");
         model->selectCategory("desery");
         model->unselectAllCategories();
@@ -510,27 +518,36 @@ private slots:
         QTest::addColumn<QStringList>("expected");  // "tag|title", "*" marks a header
         QTest::newRow("alphabetically")
             << 0 << QStringList() << QString()
-            << QStringList{"*7|7 sałatek", "*A|a", "*S|Sernik", "S|sos", "*Z|ziemniaki",
-                           "Z|Zupa pomidorowa", "*#|", "#|Śledzie w oleju"};
-        QTest::newRow("by category")
-            << 1 << QStringList() << QString()
-            << QStringList{"*Ciasta|Sernik", "*Inne|a", "*Przekąski|Śledzie w oleju",
-                           "*Zupy|sos", "Zupy|Zupa pomidorowa", "*Inne|", "Inne|7 sałatek",
-                           "Inne|ziemniaki"};
-        QTest::newRow("none")
-            << 2 << QStringList() << QString()
-            << QStringList{"*Zupy|Zupa pomidorowa", "*Ciasta|Sernik", "*Przekąski|Śledzie w oleju",
-                           "*Inne|7 sałatek", "Inne|ziemniaki", "*Zupy|sos", "*Inne|a", "Inne|"};
+            << QStringList{"*7|7 sałatek",      "*A|a", "*S|Sernik",        "S|sos", "*Z|ziemniaki",
+                           "Z|Zupa pomidorowa", "*#|",  "#|Śledzie w oleju"};
+        QTest::newRow("by category") << 1 << QStringList() << QString()
+                                     << QStringList{"*Ciasta|Sernik",
+                                                    "*Inne|a",
+                                                    "*Przekąski|Śledzie w oleju",
+                                                    "*Zupy|sos",
+                                                    "Zupy|Zupa pomidorowa",
+                                                    "*Inne|",
+                                                    "Inne|7 sałatek",
+                                                    "Inne|ziemniaki"};
+        QTest::newRow("none") << 2 << QStringList() << QString()
+                              << QStringList{"*Zupy|Zupa pomidorowa",
+                                             "*Ciasta|Sernik",
+                                             "*Przekąski|Śledzie w oleju",
+                                             "*Inne|7 sałatek",
+                                             "Inne|ziemniaki",
+                                             "*Zupy|sos",
+                                             "*Inne|a",
+                                             "Inne|"};
         QTest::newRow("two categories selected")
             << 0 << QStringList{"Ciasta", "Obiady"} << QString()
             << QStringList{"*S|Sernik", "*Z|Zupa pomidorowa"};
         QTest::newRow("search ignores case and diacritics, reads products")
-            << 0 << QStringList() << QStringLiteral("SLEDZ")
-            << QStringList{"*#|Śledzie w oleju"};
+            << 0 << QStringList() << QStringLiteral("SLEDZ") << QStringList{"*#|Śledzie w oleju"};
         QTest::newRow("search in products")
             << 0 << QStringList() << QStringLiteral("twaróg") << QStringList{"*S|Sernik"};
         QTest::newRow("search and categories together")
-            << 0 << QStringList{"Zupy"} << QStringLiteral("o") << QStringList{"*S|sos", "*Z|Zupa pomidorowa"};
+            << 0 << QStringList{"Zupy"} << QStringLiteral("o")
+            << QStringList{"*S|sos", "*Z|Zupa pomidorowa"};
     }
     void entriesOrderTagAndGroup() {
         QFETCH(int, order);

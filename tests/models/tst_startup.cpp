@@ -12,8 +12,8 @@
 
 #include "app/app_runtime.h"
 #include "app/model_registry.h"
-#include "platform/platform_brightness.h"
 #include "list/list_records.h"
+#include "platform/platform_brightness.h"
 #include "test_support.h"
 
 namespace {

@@ -50,7 +50,9 @@ QJsonObject jsonObject(const char* text) {
 }
 
 // Degrees of latitude for a distance northwards.
-double northKm(double km) { return km / 111.19492664455873; }
+double northKm(double km) {
+    return km / 111.19492664455873;
+}
 
 }  // namespace
 
@@ -114,10 +116,10 @@ private slots:
         QTest::addColumn<double>("km");
         QTest::newRow("same point") << kLat << kLng << kLat << kLng << 0.0;
         QTest::newRow("one degree of latitude") << 0.0 << 0.0 << 1.0 << 0.0 << 111.19492664455873;
-        QTest::newRow("Warsaw to Kraków") << 52.2297 << 21.0122 << 50.0647 << 19.9450
-                                         << 251.9765779152187;
-        QTest::newRow("across hemispheres") << -33.8688 << 151.2093 << 51.5074 << -0.1278
-                                            << 16993.933459795906;
+        QTest::newRow("Warsaw to Kraków")
+            << 52.2297 << 21.0122 << 50.0647 << 19.9450 << 251.9765779152187;
+        QTest::newRow("across hemispheres")
+            << -33.8688 << 151.2093 << 51.5074 << -0.1278 << 16993.933459795906;
     }
     void distanceFollowsTheHaversineFormula() {
         QFETCH(double, lat1);
@@ -139,8 +141,8 @@ private slots:
         QTest::newRow("negatives") << -33.8688 << -70.5 << qint64(10000) << "-33.8688,-70.5,10000";
         QTest::newRow("many digits") << 50.061432345678912 << 19.93661234567891 << qint64(1500)
                                      << "50.06143234567891,19.93661234567891,1500";
-        QTest::newRow("binary fraction") << 0.1 + 0.2 << 1e-5 << qint64(700)
-                                         << "0.30000000000000004,0.00001,700";
+        QTest::newRow("binary fraction")
+            << 0.1 + 0.2 << 1e-5 << qint64(700) << "0.30000000000000004,0.00001,700";
     }
     void cacheKeysUseShortestRoundTripText() {
         QFETCH(double, lat);
@@ -156,7 +158,8 @@ private slots:
     }
 
     void fromJsonReadsRequiredAndOptionalKeys() {
-        const auto full = pantrelo::storeFromJson(jsonObject("{ "
+        const auto full = pantrelo::storeFromJson(jsonObject(
+            "{ "
             "'id': 'a', 'name': 'Żabka', 'address': 'ul. Łobzowska 3', 'phone_number': '+48 12 1', "
             "'website': 'https://x.pl/', 'location': {'lat': 50.5, 'lng': 19}, 'extra': 1, "
             "'types': ['grocery_store', 7, {'k': true}]}"));
@@ -172,15 +175,15 @@ private slots:
             "'types': []}"));
         QVERIFY(!bare->address && !bare->phoneNumber && !bare->website);
 
-        for (const char* broken : {
-                 "{'name': 'n', 'location': {'lat': 1, 'lng': 2}, 'types': []}",
-                 "{'id': 5, 'name': 'n', 'location': {'lat': 1, 'lng': 2}, 'types': []}",
-                 "{'id': 'x', 'name': 'n', 'location': {'lat': 1}, 'types': []}",
-                 "{'id': 'x', 'name': 'n', 'location': {'lat': 1, 'lng': 2}}",
-                 "{'id': 'x', 'name': 'n', 'address': 3, 'location': {'lat': 1, 'lng': 2}, 'types': []}"}) {
+        for (const char* broken :
+             {"{'name': 'n', 'location': {'lat': 1, 'lng': 2}, 'types': []}",
+              "{'id': 5, 'name': 'n', 'location': {'lat': 1, 'lng': 2}, 'types': []}",
+              "{'id': 'x', 'name': 'n', 'location': {'lat': 1}, 'types': []}",
+              "{'id': 'x', 'name': 'n', 'location': {'lat': 1, 'lng': 2}}",
+              "{'id': 'x', 'name': 'n', 'address': 3, 'location': {'lat': 1, 'lng': 2}, 'types': "
+              "[]}"}) {
             QVERIFY_THROWS_EXCEPTION(pantrelo::StoreJsonError,
-                                     pantrelo::storeFromJson(
-                                         jsonObject(broken)));
+                                     pantrelo::storeFromJson(jsonObject(broken)));
         }
     }
 
@@ -219,10 +222,9 @@ private slots:
         QTest::newRow("malformed") << "malformed" << true << 0 << false << "";
         QTest::newRow("no results key") << "norecords" << true << 0 << false << "";
         QTest::newRow("record without id") << "badrecord" << true << 0 << false << "";
-        QTest::newRow("declared Latin-1") << "latin1" << false << 1 << true
-                                          << "Épicerie Ósma Góra";
-        QTest::newRow("Latin-1 by default") << "nocharset" << false << 1 << true
-                                            << "Épicerie Ósma Góra";
+        QTest::newRow("declared Latin-1") << "latin1" << false << 1 << true << "Épicerie Ósma Góra";
+        QTest::newRow("Latin-1 by default")
+            << "nocharset" << false << 1 << true << "Épicerie Ósma Góra";
     }
     void everyAnswerKind() {
         QFETCH(QString, mode);
@@ -242,8 +244,7 @@ private slots:
         QCOMPARE(model->failed(), loading);  // an unreadable answer is a failure to show
         QCOMPARE(model->count(), count);
         QCOMPARE(changed.count(), 1);
-        if (count > 0)
-            QCOMPARE(QString::fromStdString(model->results().front()->name), firstName);
+        if (count > 0) QCOMPARE(QString::fromStdString(model->results().front()->name), firstName);
         const std::string key = pantrelo::storesCacheKey(kLat, kLng, 3000);
         QCOMPARE(rig.stores->containsKey(varn::Key(key)), cached);
         if (cached) QCOMPARE(rig.stores->get(varn::Key(key))->listSize(), std::size_t(count));
@@ -323,12 +324,12 @@ private slots:
         QTest::newRow("0.5 km away") << QList<double>{0.5} << QList<qint64>{3000} << 0;
         QTest::newRow("0.7 km away") << QList<double>{0.7} << QList<qint64>{3000} << -1;
         QTest::newRow("another radius") << QList<double>{0.0} << QList<qint64>{2000} << -1;
-        QTest::newRow("nearest of two") << QList<double>{0.4, 0.2} << QList<qint64>{3000, 3000}
-                                        << 1;
+        QTest::newRow("nearest of two")
+            << QList<double>{0.4, 0.2} << QList<qint64>{3000, 3000} << 1;
         QTest::newRow("nearest has another radius")
             << QList<double>{0.1, 0.3} << QList<qint64>{5000, 3000} << 1;
-        QTest::newRow("nearest is too far") << QList<double>{0.65, -0.9}
-                                            << QList<qint64>{3000, 3000} << -1;
+        QTest::newRow("nearest is too far")
+            << QList<double>{0.65, -0.9} << QList<qint64>{3000, 3000} << -1;
     }
     void theNearestCachedSearchWithinReachAnswers() {
         QFETCH(QList<double>, entriesKm);
@@ -414,13 +415,15 @@ private slots:
         auto model = rig.model();
         QVERIFY(finishes(*model));
         QCOMPARE(changed.count(), 2);  // once per favourite found again
-        QCOMPARE(rig.favorites->favorite("ChIJ0000Krka"), model->getStoreById(std::string("ChIJ0000Krka")));
+        QCOMPARE(rig.favorites->favorite("ChIJ0000Krka"),
+                 model->getStoreById(std::string("ChIJ0000Krka")));
         QCOMPARE(rig.favorites->favorite("not-nearby"), other);
         // Memory only: the box keeps the record that was marked.
         settle();
         const auto stored = rig.store.store.box("favorite_stores")->get(varn::Key("ChIJ0000Krka"));
         QCOMPARE(stored->record<Store>()->name, "Żabka (stara)");
-        QVERIFY_THROWS_EXCEPTION(std::out_of_range, (void)model->getStoreById(std::string("not-nearby")));
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range,
+                                 (void)model->getStoreById(std::string("not-nearby")));
     }
 
     void aDisposedModelStillFillsTheCache() {
@@ -456,10 +459,9 @@ private slots:
         registry.declare("SettingsModel", [&](ModelRegistry&) {
             return new SettingsModel(store.store, brightness);
         });
-        registry.declareReplaced("StoresModel", {"PositionModel", "SettingsModel"},
-                                 [&](ModelRegistry& r) {
-                                     return makeStoresModel(r, store.store, client, &messages);
-                                 });
+        registry.declareReplaced(
+            "StoresModel", {"PositionModel", "SettingsModel"},
+            [&](ModelRegistry& r) { return makeStoresModel(r, store.store, client, &messages); });
         ModelDependency screen(registry, "StoresModel");
         const auto current = [&] { return registry.obtain<StoresModel>(); };
         QVERIFY(current());

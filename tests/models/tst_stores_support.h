@@ -60,9 +60,7 @@ public:
                      {QStringLiteral("--fixture"),
                       QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fixtures/places_krakow.json")}) {}
     void setMode(const QString& kind) { get(QStringLiteral("/_mode?kind=") + kind); }
-    void setSlow(double seconds) {
-        get(QStringLiteral("/_mode?kind=slow&delay=%1").arg(seconds));
-    }
+    void setSlow(double seconds) { get(QStringLiteral("/_mode?kind=slow&delay=%1").arg(seconds)); }
     // Takes the connection and never answers.
     void setSilent() { setMode(QStringLiteral("hang")); }
 };

@@ -20,8 +20,7 @@ constexpr qint64 kTileBytes = 256 * 256 * 4;
 class FakeTiles : public FakeServer {
 public:
     explicit FakeTiles(QStringList arguments = {})
-        : FakeServer(QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fakes/fake_tiles.py"),
-                     arguments) {}
+        : FakeServer(QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fakes/fake_tiles.py"), arguments) {}
     [[nodiscard]] QString root() const { return QStringLiteral("http://") + host(); }
     [[nodiscard]] QStringList paths() {
         QStringList out;
@@ -155,8 +154,7 @@ private slots:
                            "/13/4549/2777.png", "/13/4550/2777.png", "/13/4551/2777.png"};
         // Across the date line the columns wrap; above the world's top edge there is nothing.
         QTest::newRow("wrapped at 2")
-            << 2 << QPointF(-100, -60)
-            << QStringList{"/2/3/0.png", "/2/0/0.png"};
+            << 2 << QPointF(-100, -60) << QStringList{"/2/3/0.png", "/2/0/0.png"};
     }
     void theLayerDrawsTheVisibleTilesWhereTheyBelong() {
         QFETCH(int, zoom);

@@ -85,13 +85,13 @@ TEST_F(RecordsTest, ListItemDefaultsAndUnknownFields) {
         UnitType unit;
     };
     const std::string nameField = "00 04 01 00 00 00 61";  // index 0, "a"
-    const std::string checkedField = "01 03 00";          // index 1, false
+    const std::string checkedField = "01 03 00";           // index 1, false
     const std::vector<Case> cases = {
         {"only name and checked", "21 02 " + nameField + " " + checkedField, 1, UnitType::count},
         {"null quantity and unit", "21 04 " + nameField + " " + checkedField + " 04 00 05 00", 1,
          UnitType::count},
-        {"unit byte 9 is grams",
-         "21 03 " + nameField + " " + checkedField + " 05 24 09", 1, UnitType::grams},
+        {"unit byte 9 is grams", "21 03 " + nameField + " " + checkedField + " 05 24 09", 1,
+         UnitType::grams},
         {"indexes 2 and 3 are ignored",
          "21 06 " + nameField + " " + checkedField +
              " 02 04 01 00 00 00 78 03 01 00 00 00 00 00 00 14 40 04 01 00 00 00 00 00 00 08 40 "
@@ -123,9 +123,9 @@ TEST_F(RecordsTest, UnitBytesRoundTrip) {
 }
 
 TEST_F(RecordsTest, MissingOrMistypedRequiredFieldIsATypeError) {
-    EXPECT_THROW(decode("21 01 01 03 01"), varn::TypeError);                // no name
-    EXPECT_THROW(decode("21 02 00 03 01 01 03 01"), varn::TypeError);       // name is a bool
-    EXPECT_THROW(decode("21 01 00 04 05 00 00 00 61"), varn::RangeError);   // text runs out
+    EXPECT_THROW(decode("21 01 01 03 01"), varn::TypeError);               // no name
+    EXPECT_THROW(decode("21 02 00 03 01 01 03 01"), varn::TypeError);      // name is a bool
+    EXPECT_THROW(decode("21 01 00 04 05 00 00 00 61"), varn::RangeError);  // text runs out
 }
 
 TEST_F(RecordsTest, EmptyGroceryList) {

@@ -18,9 +18,9 @@
 #include <sstream>
 
 #include "builtin_adapters.h"
+#include "crc32.h"
 #include "list/list_records.h"
 #include "records.h"
-#include "crc32.h"
 #include "varn.h"
 
 extern char** environ;

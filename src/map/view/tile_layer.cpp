@@ -39,9 +39,13 @@ public:
 
 }  // namespace
 
-TileLayer::TileLayer(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+TileLayer::TileLayer(QQuickItem* parent) : QQuickItem(parent) {
+    setFlag(ItemHasContents);
+}
 
-TileLayer::~TileLayer() { releaseAll(); }
+TileLayer::~TileLayer() {
+    releaseAll();
+}
 
 void TileLayer::setServer(const QString& server) {
     if (server == m_server) return;
@@ -90,7 +94,9 @@ void TileLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeome
 // The zoom and the origin arrive one binding at a time; between them the view is
 // inconsistent (a new zoom with the old origin lies thousands of tiles away), so the tiles
 // are worked out once all of them have settled, just before the frame.
-void TileLayer::updatePolish() { viewMoved(); }
+void TileLayer::updatePolish() {
+    viewMoved();
+}
 
 void TileLayer::itemChange(ItemChange change, const ItemChangeData& value) {
     // A new window means new nodes, and new textures from the tiles in memory.

@@ -39,7 +39,9 @@ TileSource* TileSource::shared(const QString& root) {
     return source;
 }
 
-const QImage* TileSource::image(quint64 key) { return m_memory.object(key); }
+const QImage* TileSource::image(quint64 key) {
+    return m_memory.object(key);
+}
 
 void TileSource::fetch(quint64 key) {
     if (m_failed.contains(key) || m_memory.contains(key)) return;
@@ -55,8 +57,7 @@ void TileSource::fetch(quint64 key) {
                        .arg(rowOf(key)));
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(kUserAgent));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::PreferCache);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     QNetworkReply* reply = m_network.get(request);
     m_inFlight.insert(key, Load{reply, 1});
     connect(reply, &QNetworkReply::finished, this, [this, key, reply] { finished(key, reply); });

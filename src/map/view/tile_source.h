@@ -18,9 +18,15 @@ namespace pantrelo::tiles {
 [[nodiscard]] constexpr quint64 keyOf(int z, int x, int y) {
     return (quint64(z) << 58) | (quint64(x) << 29) | quint64(y);
 }
-[[nodiscard]] constexpr int zoomOf(quint64 key) { return int(key >> 58); }
-[[nodiscard]] constexpr int columnOf(quint64 key) { return int((key >> 29) & 0x1FFFFFFF); }
-[[nodiscard]] constexpr int rowOf(quint64 key) { return int(key & 0x1FFFFFFF); }
+[[nodiscard]] constexpr int zoomOf(quint64 key) {
+    return int(key >> 58);
+}
+[[nodiscard]] constexpr int columnOf(quint64 key) {
+    return int((key >> 29) & 0x1FFFFFFF);
+}
+[[nodiscard]] constexpr int rowOf(quint64 key) {
+    return int(key & 0x1FFFFFFF);
+}
 
 }  // namespace pantrelo::tiles
 
@@ -37,8 +43,8 @@ public:
 
     // `root` is the server's address, tiles at root/{z}/{x}/{y}.png; `cacheDirectory` empty
     // keeps no disk cache.
-    TileSource(QString root, const QString& cacheDirectory,
-               qint64 memoryBytes = kMemoryCacheBytes, QObject* parent = nullptr);
+    TileSource(QString root, const QString& cacheDirectory, qint64 memoryBytes = kMemoryCacheBytes,
+               QObject* parent = nullptr);
     ~TileSource() override;
 
     // The application's source for a server, made at first use and kept until exit, with

@@ -67,6 +67,5 @@ void WorldLayer::watch(QQuickItem* item) {
             connect(item, property.notifySignal(), this, placeSender, Qt::UniqueConnection);
     }
     connect(item, &QQuickItem::widthChanged, this, &WorldLayer::placeSender, Qt::UniqueConnection);
-    connect(item, &QQuickItem::heightChanged, this, &WorldLayer::placeSender,
-            Qt::UniqueConnection);
+    connect(item, &QQuickItem::heightChanged, this, &WorldLayer::placeSender, Qt::UniqueConnection);
 }
