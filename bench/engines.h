@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "future.h"
-#include "varn.h"
+#include "storage/future.h"
+#include "storage/varn.h"
 
 namespace bench {
 

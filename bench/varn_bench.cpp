@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "crc32.h"
 #include "engines.h"
-#include "frame_helper.h"
 #include "harness.h"
+#include "storage/crc32.h"
+#include "storage/frame_helper.h"
 
 using namespace bench;
 

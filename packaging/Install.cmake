@@ -16,7 +16,8 @@ set(PANTRELO_RELEASE_DATE 2026-12-16)
 # places key, in <sysconfdir>/pantrelo.
 file(RELATIVE_PATH PANTRELO_DATA_FROM_BIN
     ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pantrelo)
-set_property(SOURCE src/app/configuration.cpp src/app/application.cpp APPEND PROPERTY
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/src/app/configuration.cpp
+    ${PROJECT_SOURCE_DIR}/src/app/application.cpp TARGET_DIRECTORY pantrelo_app APPEND PROPERTY
     COMPILE_DEFINITIONS
         PANTRELO_DATA_FROM_BIN="${PANTRELO_DATA_FROM_BIN}"
         PANTRELO_SYSCONF_DIR="${CMAKE_INSTALL_FULL_SYSCONFDIR}/pantrelo")

@@ -1,7 +1,6 @@
 // Start-up: the toolkit, the box store in the documents directory with its three boxes, the
 // models' declarations, then the root window. `--export FILE` / `--import FILE` run a backup
 // without a window instead.
-#include <QtQml/qqmlextensionplugin.h>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
@@ -15,12 +14,11 @@
 #include "app/configuration.h"
 #include "app/fonts.h"
 #include "app/launch_driver.h"
-#include "app/startup.h"
+#include "app/qml_modules.h"
 #include "backup/backup_cli.h"
 #include "backup/backup_model.h"
+#include "core/startup.h"
 #include "platform/platform_brightness.h"
-
-Q_IMPORT_QML_PLUGIN(PantreloPlugin)
 
 namespace {
 
@@ -43,6 +41,8 @@ RunResult runWindow(const LaunchOptions& options) {
     // The engine goes before the runtime: the screens let go of the models, then the boxes
     // are closed.
     QQmlApplicationEngine engine;
+    // The application's modules are served from the resources (qrc:/Pantrelo/...).
+    engine.addImportPath(QStringLiteral("qrc:/"));
     runtime.install(engine);
     engine.load(QUrl(QStringLiteral("qrc:/Pantrelo/App.qml")));
     auto* window = engine.rootObjects().isEmpty()

@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "app/qt_executor.h"
-#include "app/startup.h"
-#include "binary_writer.h"
-#include "frame.h"
-#include "list/list_records.h"
+#include "core/qt_executor.h"
+#include "core/startup.h"
 #include "list/lists_model.h"
-#include "varn.h"
+#include "records/list_records.h"
+#include "storage/binary_writer.h"
+#include "storage/frame.h"
+#include "storage/varn.h"
 
 using pantrelo::GroceryList;
 using pantrelo::ListItem;

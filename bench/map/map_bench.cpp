@@ -5,7 +5,6 @@
 // server. Figures only: nothing here asserts a speed. Run it through bench/map/run (Xvfb).
 //
 //   map_bench [--pins N] [--tiles N] [--frames N]
-#include <QtQml/qqmlextensionplugin.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,12 +28,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/qml_modules.h"
 #include "map/stores/store_list_model.h"
 #include "map/view/tile_layer.h"
 #include "map/view/tile_source.h"
 #include "map/view/web_mercator.h"
-
-Q_IMPORT_QML_PLUGIN(PantreloPlugin)
 
 namespace {
 

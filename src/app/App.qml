@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Core
+import Pantrelo.Settings
 
 // The root: the window titled "Pantrelo", its theme following the settings model (Material,
 // light or dark, from the seed green; a change animated over 200 ms), US English for the
 // toolkit's own texts, and the shell.
 ApplicationWindow {
     id: window
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
     property alias currentTab: shell.currentTab
 
     function showSettings() { shell.showSettings() }
@@ -52,7 +53,7 @@ ApplicationWindow {
         close.accepted = false
     }
     function askBeforeClosing() {
-        Dialogs.open("UnsavedChangesDialog.qml", shell, {}).then(function (answer) {
+        Dialogs.open(Qt.resolvedUrl("UnsavedChangesDialog.qml"), shell, {}).then(function (answer) {
             if (answer === "close") {
                 window.closeApproved = true
                 window.close()

@@ -9,7 +9,7 @@ Row {
         anchors.verticalCenter: parent.verticalCenter
         height: 42
         width: 42
-        source: "assets/logo.png"
+        source: "qrc:/Pantrelo/assets/logo.png"
         sourceSize.height: 84
         fillMode: Image.PreserveAspectFit
         smooth: true

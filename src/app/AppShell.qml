@@ -2,6 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Pantrelo
+import Pantrelo.Components
+import Pantrelo.List
+import Pantrelo.Map
+import Pantrelo.Navigation
+import Pantrelo.Recipes
+import Pantrelo.Settings
 
 // The shell: the top bar, the selected section and the navigation between the sections.
 // Narrow below 840 logical pixels (top bar with the title and the settings button, bottom
@@ -34,9 +40,7 @@ Item {
     property var sideSheet: null
     // Behind the wide layout's panels, for the content frame's corners.
     property color surfaceColor: AppColors.background(dark)
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
 
     // The section screens, in section order. Each section's own screen takes the place of
     // its placeholder when it is built.
@@ -52,8 +56,8 @@ Item {
     function goToSettings() {
         if (stack.depth !== 1)
             return
-        // Loaded when first asked for, so that start-up does not pay for it.
-        const page = stack.push(Qt.createComponent("Settings.qml"))
+        // Made when first asked for, so that start-up does not pay for it.
+        const page = stack.push(settingsPage)
         page.back.connect(function () { stack.pop() })
         page.forceActiveFocus()
     }
@@ -73,6 +77,10 @@ Item {
             goToSettings()
     }
 
+    Component {
+        id: settingsPage
+        Settings {}
+    }
     Component {
         id: recipesScreen
         Recipes { changeTab: shell.changeTab; pageStack: shell.pageStack }

@@ -1,11 +1,12 @@
 import QtQuick
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The settings action of the narrow top bar: opens the full settings page.
 IconButton {
     property var goToSettings: function () {}
 
-    iconSource: "assets/icons/settings.png"
+    iconSource: "qrc:/Pantrelo/assets/icons/settings.png"
     toolTip: KeyboardShortcuts.hint("Ustawienia", "settings")
     Accessible.name: "Ustawienia"
     onClicked: goToSettings()

@@ -1,5 +1,6 @@
 import QtQuick
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The framed content area of the wide layout: 24 from the side panel and from the window's
 // right edge, top corners rounded with radius 28, the section screen clipped to that shape.
@@ -11,9 +12,7 @@ Item {
     readonly property alias screenItem: loader.item
     // What lies around the frame, for the corners' masks.
     property color surroundColor
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
 
     Item {
         anchors.fill: parent

@@ -1,13 +1,13 @@
-#include "app_runtime.h"
+#include "app/app_runtime.h"
 
 #include <QQmlEngine>
 
-#include "app/message_host_key.h"
-#include "app/model_registry.h"
-#include "app/qt_executor.h"
-#include "app/save_status.h"
 #include "backup/backup_files.h"
 #include "backup/backup_model.h"
+#include "core/message_host_key.h"
+#include "core/model_registry.h"
+#include "core/qt_executor.h"
+#include "core/save_status.h"
 #include "list/lists_model.h"
 #include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
@@ -19,7 +19,7 @@
 #include "platform/qt_position_service.h"
 #include "recipes/recipes_model.h"
 #include "settings/settings_model.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configuration configuration,
                        QObject* parent)

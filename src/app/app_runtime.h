@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/configuration.h"
-#include "app/startup.h"
+#include "core/startup.h"
 
 namespace varn {
 class VarnImpl;

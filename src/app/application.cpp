@@ -1,4 +1,4 @@
-#include "application.h"
+#include "app/application.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +12,7 @@
 
 #include "app/fonts.h"
 #include "app/launch_driver.h"
-#include "app/startup.h"
+#include "core/startup.h"
 
 namespace {
 
@@ -57,6 +57,7 @@ int reportStartupFailure(const StartupFailure& failure, const LaunchOptions& opt
     std::fflush(stderr);
 
     QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setInitialProperties({{QStringLiteral("message"), failure.userMessage()}});
     engine.load(QUrl(QStringLiteral("qrc:/Pantrelo/StartupError.qml")));
     auto* window = engine.rootObjects().isEmpty()

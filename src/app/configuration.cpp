@@ -1,4 +1,4 @@
-#include "configuration.h"
+#include "app/configuration.h"
 
 #include <QCoreApplication>
 #include <QDir>

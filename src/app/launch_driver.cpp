@@ -1,4 +1,4 @@
-#include "launch_driver.h"
+#include "app/launch_driver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

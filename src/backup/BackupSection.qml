@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Backup
+import Pantrelo.Components
+import Pantrelo.Core
 
 // "Kopia zapasowa": everything the user made to one file, and back. A restore replaces the
 // data as a whole after a question that says what the file holds, and restarts the
@@ -14,7 +16,7 @@ ExpansionSection {
 
     objectName: "backupSection"
     title: "Kopia zapasowa"
-    iconSource: "assets/icons/receipt_long.png"
+    iconSource: "qrc:/Pantrelo/assets/icons/receipt_long.png"
     expanded: true
 
     function fileDialog(save) {

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/startup.h"
 #include "backup/backup_files.h"
 #include "backup/backup_format.h"
-#include "env.h"
-#include "errors.h"
-#include "store.h"
+#include "core/startup.h"
+#include "storage/env.h"
+#include "storage/errors.h"
+#include "storage/store.h"
 
 namespace pantrelo::backup {
 

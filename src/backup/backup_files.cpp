@@ -3,16 +3,16 @@
 #include <QDir>
 #include <QFile>
 
-#include "app/save_status.h"
-#include "app/startup.h"
-#include "box.h"
-#include "env.h"
-#include "errors.h"
-#include "format.h"
-#include "frame.h"
-#include "list/list_records.h"
-#include "recipes/recipe_record.h"
-#include "store.h"
+#include "core/save_status.h"
+#include "core/startup.h"
+#include "records/list_records.h"
+#include "records/recipe_record.h"
+#include "storage/box.h"
+#include "storage/env.h"
+#include "storage/errors.h"
+#include "storage/format.h"
+#include "storage/frame.h"
+#include "storage/store.h"
 
 namespace pantrelo::backup {
 

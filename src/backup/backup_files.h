@@ -10,7 +10,7 @@
 #include <string>
 
 #include "backup/backup_format.h"
-#include "future.h"
+#include "storage/future.h"
 
 namespace varn {
 class Env;

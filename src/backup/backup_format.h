@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "key.h"
-#include "value.h"
+#include "storage/key.h"
+#include "storage/value.h"
 
 namespace pantrelo::backup {
 

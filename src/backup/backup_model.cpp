@@ -9,7 +9,7 @@
 #include <QSaveFile>
 
 #include "backup/backup_files.h"
-#include "store.h"
+#include "storage/store.h"
 
 namespace {
 constexpr const char* kEngineProperty = "_pantrelo_backup";

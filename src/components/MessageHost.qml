@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Pantrelo
+import Pantrelo.Core
 
 // The root's transient-message host: one short message at a time at the bottom of the
 // window, with an optional action, hidden after its duration. It attaches itself to the

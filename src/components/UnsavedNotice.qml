@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Core
 
 // A lasting strip over the top of the window while changes are not in the files: what
 // happened, that the writes are tried again, and a button to try now.

@@ -3,7 +3,10 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.List
+import Pantrelo.Components
+import Pantrelo.Core
+import Pantrelo.Settings
 
 // The shopping-list screen: the items of the current list, ticked, added, edited, deleted
 // (with undo) and reordered by their handles; in the narrow layout the list bar above them.
@@ -23,16 +26,13 @@ Item {
     property var itemDialog: null
 
     objectName: "groceryLists"
-
-    ModelDependency { id: lists; type: "GroceryListModel" }
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property var model: lists.model
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property var model: GroceryListModel
+    readonly property bool dark: SettingsModel.dark
     readonly property color deleteColor: "#fff44336"
 
     // The screens expect at least one list.
     Component.onCompleted: {
-        const model = Models.obtain("GroceryListModel")
+        const model = GroceryListModel
         if (model.count === 0)
             model.newList("Nowa Lista")
         ensureFocus()
@@ -53,7 +53,7 @@ Item {
 
     // Gives { name, quantityText, unit } or null; `item` is the item to edit, or null.
     function promptForListItem(title, item) {
-        const opening = Dialogs.open("PromptForListItem.qml", screen,
+        const opening = Dialogs.open(Qt.resolvedUrl("PromptForListItem.qml"), screen,
                                      { title: title, item: item === undefined ? null : item })
         itemDialog = Dialogs.lastOpened
         return opening.then(function (result) {
@@ -68,7 +68,7 @@ Item {
             return null
         return promptForListItem("Wpisz nazwę produktu", null).then(function (item) {
             if (item !== null)
-                Models.obtain("GroceryListModel").addTaskFromText(item.name, item.quantityText,
+                GroceryListModel.addTaskFromText(item.name, item.quantityText,
                                                                   item.unit)
         })
     }
@@ -79,24 +79,24 @@ Item {
             return null
         return promptForListItem("Edytuj produkt", item).then(function (edited) {
             if (edited !== null)
-                Models.obtain("GroceryListModel").replaceTaskFromText(
+                GroceryListModel.replaceTaskFromText(
                     j, edited.name, edited.quantityText, edited.unit)
         })
     }
 
     function deleteItem(j) {
-        const model = Models.obtain("GroceryListModel")
+        const model = GroceryListModel
         if (j < 0 || j >= model.currentItems.count)
             return
         model.deleteTaskWithUndo(j)
         MessageHostKey.show("Usunięto produkt", undoMilliseconds, "Cofnij", function () {
-            Models.obtain("GroceryListModel").undo()
+            GroceryListModel.undo()
         })
     }
 
     // Drops the row from position a into the gap b (gaps 0..n before the move).
     function moveItem(a, b) {
-        Models.obtain("GroceryListModel").moveTask(a, b)
+        GroceryListModel.moveTask(a, b)
     }
     // One place up (-1) or down (+1), written back as the same drop would be; the focus
     // travels with the row.
@@ -108,14 +108,14 @@ Item {
         listView.currentIndex = target
     }
     function toggleItem(j) {
-        const model = Models.obtain("GroceryListModel")
+        const model = GroceryListModel
         if (j >= 0 && j < model.currentItems.count)
             model.setTaskStatus(j, !model.getTaskStatus(j))
     }
     // The list `step` places away in the order the lists are shown: the narrow picker shows
     // them in their order, the side panel with the newest on top.
     function switchList(step) {
-        const model = Models.obtain("GroceryListModel")
+        const model = GroceryListModel
         const target = model.currentListIndex + (narrow ? step : -step)
         if (target >= 0 && target < model.count)
             model.changeListToIndex(target)
@@ -319,7 +319,7 @@ Item {
                             width: 24
                             height: 24
                             sourceSize: Qt.size(24, 24)
-                            source: "assets/icons/drag_handle.png"
+                            source: "qrc:/Pantrelo/assets/icons/drag_handle.png"
                             color: AppColors.secondaryForeground(screen.dark)
                         }
                         MouseArea {
@@ -368,7 +368,7 @@ Item {
                         focusPolicy: Qt.NoFocus
                         Accessible.name: row.name
                         onToggled: {
-                            Models.obtain("GroceryListModel").setTaskStatus(row.index, checked)
+                            GroceryListModel.setTaskStatus(row.index, checked)
                             // The box follows the item again, for undo and reuse.
                             checked = Qt.binding(function () { return row.checked })
                         }
@@ -376,7 +376,7 @@ Item {
                     IconButton {
                         id: menuButton
                         objectName: "itemMenuButton"
-                        iconSource: "assets/icons/more_vert.png"
+                        iconSource: "qrc:/Pantrelo/assets/icons/more_vert.png"
                         toolTip: "Więcej"
                         shortcut: "Shift+F10"
                         Accessible.name: "Więcej: " + row.name
@@ -430,7 +430,7 @@ Item {
         active: listView.count === 0
         sourceComponent: Empty {
             text: "Brak produktów na liście"
-            image: "assets/empty.png"
+            image: "qrc:/Pantrelo/assets/empty.png"
         }
     }
 
@@ -470,7 +470,7 @@ Item {
                 width: 24
                 height: 24
                 sourceSize: Qt.size(24, 24)
-                source: "assets/icons/add.png"
+                source: "qrc:/Pantrelo/assets/icons/add.png"
                 color: addButton.ink
             }
         }

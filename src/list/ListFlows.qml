@@ -1,5 +1,7 @@
 import QtQuick
-import Pantrelo
+import Pantrelo.List
+import Pantrelo.Components
+import Pantrelo.Core
 
 // The list flows that the narrow bar and the side panel share: new list, rename, delete the
 // list, delete the checked items. Deletions offer "Cofnij" for a few seconds.
@@ -10,7 +12,7 @@ QtObject {
     property Item owner
     readonly property int undoMilliseconds: 5000
 
-    function lists() { return Models.obtain("GroceryListModel") }
+    function lists() { return GroceryListModel }
 
     // A new empty list, made current; nothing for a cancelled or empty name.
     function newList() {
@@ -79,7 +81,7 @@ QtObject {
         dialog.selectedFile = dialog.currentFolder + "/"
             + encodeURIComponent(model.currentListName.replace(/[\\/:*?"<>|]/g, "_")) + ".pdf"
         dialog.accepted.connect(function () {
-            const lists = Models.obtain("GroceryListModel")
+            const lists = GroceryListModel
             const error = lists.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
             MessageHostKey.show(error === "" ? "Zapisano listę „" + lists.currentListName + "” jako PDF"
                                              : "Nie udało się zapisać pliku PDF. " + error, 5000)
@@ -99,7 +101,7 @@ QtObject {
 
     function offerUndo(text) {
         MessageHostKey.show(text, undoMilliseconds, "Cofnij", function () {
-            Models.obtain("GroceryListModel").undo()
+            GroceryListModel.undo()
         })
     }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.List
+import Pantrelo.Components
 
 // One list in the side panel: a row with rounded ends, the current list coloured and bold,
 // the others tinted under the pointer. Only the current entry offers rename and delete, so
@@ -40,7 +41,7 @@ Rectangle {
     Accessible.name: current ? name + ", bieżąca lista" : name
     Accessible.onPressAction: navigateToList()
 
-    function navigateToList() { Models.obtain("GroceryListModel").changeListToIndex(listIndex) }
+    function navigateToList() { GroceryListModel.changeListToIndex(listIndex) }
     function renameGroceryList() { return flows.rename() }
     function deleteList() { return flows.deleteList("Czy na pewno chcesz usunąć listę?") }
     // The rename and delete flows act on the current list: the entry becomes current first.
@@ -113,7 +114,7 @@ Rectangle {
         width: 24
         height: 24
         sourceSize: Qt.size(24, 24)
-        source: "assets/icons/list.png"
+        source: "qrc:/Pantrelo/assets/icons/list.png"
         color: AppColors.foreground(entry.dark)
     }
     Label {
@@ -149,7 +150,7 @@ Rectangle {
             implicitWidth: 20
             implicitHeight: 20
             iconSize: 20
-            iconSource: "assets/icons/edit.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/edit.png"
             iconColor: AppColors.foreground(entry.dark)
             toolTip: "Zmień nazwę"
             shortcut: "F2"
@@ -160,7 +161,7 @@ Rectangle {
             implicitWidth: 20
             implicitHeight: 20
             iconSize: 20
-            iconSource: "assets/icons/delete.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/delete.png"
             iconColor: AppColors.foreground(entry.dark)
             toolTip: "Usuń listę"
             shortcut: "Delete"

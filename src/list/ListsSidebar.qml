@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.List
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The lists in the wide layout's side panel: the "Nowa lista" button, then every list with
 // the newest on top. The panel asks for the width that shows the longest name whole (it
@@ -27,11 +29,8 @@ Item {
         font.pixelSize: 15
         font.weight: 800
     }
-
-    ModelDependency { id: lists; type: "GroceryListModel" }
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property var model: lists.model
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property var model: GroceryListModel
+    readonly property bool dark: SettingsModel.dark
     readonly property alias flows: flows
     readonly property alias entries: entries
 
@@ -84,7 +83,7 @@ Item {
                 width: 24
                 height: 24
                 sourceSize: Qt.size(24, 24)
-                source: "assets/icons/add.png"
+                source: "qrc:/Pantrelo/assets/icons/add.png"
                 color: newButton.ink
             }
             Label {

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.List
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The list bar of the narrow layout: the list picker, then new list, rename and the delete
 // menu (the list, or its checked items), each after a confirmation. F2 on the picker
@@ -13,11 +15,8 @@ Rectangle {
     objectName: "mobileTopBar"
     implicitHeight: 56
     color: dark ? "#ff005212" : "#ffb5f2b0"
-
-    ModelDependency { id: lists; type: "GroceryListModel" }
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property var model: lists.model
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property var model: GroceryListModel
+    readonly property bool dark: SettingsModel.dark
     readonly property color deleteColor: "#fff44336"
     readonly property alias picker: picker
     readonly property alias flows: flows
@@ -57,7 +56,7 @@ Rectangle {
                 currentIndex = Qt.binding(function () {
                     return bar.model ? bar.model.currentListIndex : -1
                 })
-                Qt.callLater(function () { Models.obtain("GroceryListModel").changeListToIndex(index) })
+                Qt.callLater(function () { GroceryListModel.changeListToIndex(index) })
             }
 
             contentItem: Label {
@@ -91,28 +90,28 @@ Rectangle {
         }
         IconButton {
             objectName: "newListButton"
-            iconSource: "assets/icons/playlist_add.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/playlist_add.png"
             toolTip: "Nowa lista"
             shortcut: "Ctrl+Shift+N"
             onClicked: flows.newList()
         }
         IconButton {
             objectName: "renameListButton"
-            iconSource: "assets/icons/edit_note.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/edit_note.png"
             toolTip: "Zmień nazwę listy"
             onClicked: flows.rename()
         }
         IconButton {
             id: shareButton
             objectName: "shareMenuButton"
-            iconSource: "assets/icons/more_vert.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/more_vert.png"
             toolTip: "Udostępnij listę"
             onClicked: shareMenu.popup(shareButton, 0, shareButton.height)
         }
         IconButton {
             id: deleteButton
             objectName: "deleteMenuButton"
-            iconSource: "assets/icons/delete.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/delete.png"
             iconColor: bar.deleteColor
             toolTip: "Usuń"
             onClicked: deleteMenu.popup(deleteButton, 0, deleteButton.height)

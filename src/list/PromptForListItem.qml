@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.List
+import Pantrelo.Components
 
 // The item dialog, for adding (no item) and for editing: name, quantity and unit side by side
 // in shares 4 : 1 : 3. While a name is typed, names used before and recipe products are
@@ -30,8 +31,7 @@ Dialog {
     ItemSuggestions {
         id: suggestions
         prefix: dialog.typed ? nameField.text : ""
-        Component.onCompleted: setSources(Models.obtain("GroceryListModel"),
-                                          Models.existing("RecipesModel"))
+        Component.onCompleted: useApplicationModels()
     }
 
     // Takes suggestion `row`: its name, and the quantity and unit last used with it.
@@ -192,7 +192,7 @@ Dialog {
         }
         // The model is the one judge of quantities, so that the dialog and the stored item
         // never disagree about a number.
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         if (!lists.isWholeQuantity(quantity)) {
             finished(null)
             return

@@ -1,8 +1,10 @@
 #include "list/item_suggestions.h"
 
 #include <QHash>
+#include <QQmlEngine>
 #include <algorithm>
 
+#include "core/model_registry.h"
 #include "list/lists_model.h"
 #include "recipes/recipe_book.h"
 #include "recipes/recipes_model.h"
@@ -11,6 +13,15 @@ ItemSuggestions::ItemSuggestions(QObject* parent) : QAbstractListModel(parent) {
 
 QString ItemSuggestions::fold(const QString& text) {
     return recipes::foldForSearch(text);
+}
+
+void ItemSuggestions::useApplicationModels() {
+    ModelRegistry* registry = ModelRegistry::of(qmlEngine(this));
+    if (!registry) {
+        qWarning("ItemSuggestions: no model registry in this engine");
+        return;
+    }
+    setSources(registry->obtain<GroceryListModel>(), registry->existing<RecipesModel>());
 }
 
 void ItemSuggestions::setSources(QObject* lists, QObject* recipes) {

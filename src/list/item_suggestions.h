@@ -27,8 +27,11 @@ public:
 
     explicit ItemSuggestions(QObject* parent = nullptr);
 
-    // The sources; screens set them from the registry, tests directly. Either may be null.
+    // The sources; tests set them directly. Either may be null.
     Q_INVOKABLE void setSources(QObject* lists, QObject* recipes);
+    // The screens' sources: the application's lists, and its recipes if they have been
+    // loaded (typing a product does not load the recipe book).
+    Q_INVOKABLE void useApplicationModels();
 
     [[nodiscard]] QString prefix() const { return m_prefix; }
     void setPrefix(const QString& prefix);

@@ -5,7 +5,7 @@
 #include <QString>
 #include <vector>
 
-#include "list/list_records.h"
+#include "records/list_records.h"
 
 namespace pantrelo {
 

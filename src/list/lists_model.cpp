@@ -71,7 +71,7 @@ void ListItemsModel::resetAll() {
 // GroceryListModel
 
 GroceryListModel::GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
-    : QObject(parent),
+    : ObservableModel(parent),
       m_listsBox(store.box<GroceryList>(kListsBox)),
       m_lastOpenedBox(store.box(kLastOpenedBox)),
       m_listsSaver(saveStatus,

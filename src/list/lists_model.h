@@ -11,9 +11,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/save_status.h"
-#include "list/list_records.h"
-#include "varn.h"
+#include "core/model_registry.h"
+#include "core/observable_model.h"
+#include "core/save_status.h"
+#include "records/list_records.h"
+#include "storage/varn.h"
 
 class GroceryListModel;
 
@@ -56,10 +58,10 @@ private:
     GroceryListModel& m_owner;
 };
 
-class GroceryListModel : public QObject {
+class GroceryListModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("GroceryListModel is obtained from Models")
+    QML_SINGLETON
     Q_PROPERTY(int currentListIndex READ currentListIndex WRITE setCurrentListIndex NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(QStringList listNames READ listNames NOTIFY changed)
@@ -67,6 +69,11 @@ class GroceryListModel : public QObject {
     Q_PROPERTY(ListItemsModel* currentItems READ currentItems CONSTANT)
 
 public:
+    // The screens' instance: made by the engine's model registry when first used.
+    static GroceryListModel* create(QQmlEngine* engine, QJSEngine*) {
+        return ModelRegistry::singleton<GroceryListModel>(engine);
+    }
+
     using ListPtr = std::shared_ptr<pantrelo::GroceryList>;
     using ItemPtr = std::shared_ptr<pantrelo::ListItem>;
 
@@ -161,9 +168,6 @@ public:
             if (i != index) out.push_back(collection[i]);
         return out;
     }
-
-signals:
-    void changed();
 
 private:
     struct Undo {

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The bottom navigation bar of the narrow layout: three destinations, `currentTab` selected;
 // choosing one calls changeTab(i).
@@ -10,9 +11,7 @@ Rectangle {
 
     property int currentTab: 1
     property var changeTab: function (index) {}
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
 
     implicitHeight: 80
     color: AppColors.navigationBar(dark)
@@ -21,9 +20,9 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: [
-                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy" },
-                { icon: "assets/icons/receipt_long.png", label: "Listy" },
-                { icon: "assets/icons/storefront.png", label: "Sklepy" }
+                { icon: "qrc:/Pantrelo/assets/icons/restaurant_menu.png", label: "Przepisy" },
+                { icon: "qrc:/Pantrelo/assets/icons/receipt_long.png", label: "Listy" },
+                { icon: "qrc:/Pantrelo/assets/icons/storefront.png", label: "Sklepy" }
             ]
             delegate: AbstractButton {
                 id: destination

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Pantrelo
+import Pantrelo.Components
 
 // The rail's way into the settings side sheet, lying over the rail's area: extended, a row
 // at the bottom left (20 from the left, 12 from the bottom) of the gear button, a gap of 8
@@ -19,7 +19,7 @@ Item {
         x: root.extended ? 20 : (root.width - width) / 2
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
-        iconSource: "assets/icons/settings.png"
+        iconSource: "qrc:/Pantrelo/assets/icons/settings.png"
         iconColor: AppColors.railUnselected(root.dark)
         toolTip: root.extended ? "" : "Ustawienia"
         Accessible.name: "Ustawienia"

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The navigation rail of the wide layout: the three sections, `currentTab` selected;
 // choosing one calls changeTab(i). Extended, it shows the labels beside the icons. The
@@ -13,9 +14,7 @@ Rectangle {
     property var changeTab: function (index) {}
     property bool extended: false
     property var openSettings: function () {}
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
 
     implicitWidth: extended ? 256 : 80
     color: AppColors.rail(dark)
@@ -28,9 +27,9 @@ Rectangle {
 
         Repeater {
             model: [
-                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy" },
-                { icon: "assets/icons/receipt_long.png", label: "Listy zakupowe" },
-                { icon: "assets/icons/storefront.png", label: "Sklepy w pobliżu" }
+                { icon: "qrc:/Pantrelo/assets/icons/restaurant_menu.png", label: "Przepisy" },
+                { icon: "qrc:/Pantrelo/assets/icons/receipt_long.png", label: "Listy zakupowe" },
+                { icon: "qrc:/Pantrelo/assets/icons/storefront.png", label: "Sklepy w pobliżu" }
             ]
             delegate: AbstractButton {
                 id: destination

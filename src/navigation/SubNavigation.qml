@@ -1,5 +1,6 @@
 import QtQuick
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The side panel between the rail and the content area, showing the section's own
 // navigation: 200 to 360 wide with content, 0 without; width and colour change over 300 ms.
@@ -9,9 +10,7 @@ Item {
 
     property Component content
     readonly property alias contentItem: loader.item
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
 
     readonly property real targetWidth: content
         ? Math.max(200, Math.min(360, (loader.item ? loader.item.implicitWidth : 0) + 24)) : 0

@@ -1,4 +1,4 @@
-#include "app_info.h"
+#include "platform/app_info.h"
 
 #include <QCoreApplication>
 #include <QPointer>

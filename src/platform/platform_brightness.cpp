@@ -1,4 +1,4 @@
-#include "platform_brightness.h"
+#include "platform/platform_brightness.h"
 
 #include <QEvent>
 #include <QGuiApplication>

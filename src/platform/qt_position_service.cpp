@@ -1,4 +1,4 @@
-#include "qt_position_service.h"
+#include "platform/qt_position_service.h"
 
 #include <QFileInfo>
 #include <QProcessEnvironment>

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
 
 // The strip of category chips over a tab's list: the picked ones first, then the offer.
 // Once it has been drawn it sets its tab's offer, unless a selection exists.

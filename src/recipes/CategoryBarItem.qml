@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Components
 
 // A category chip: outlined green; picked, filled green with white text and a close button.
 // Tapping an unpicked chip picks it; the close button of a picked one unpicks it. From the
@@ -88,7 +88,7 @@ AbstractButton {
         Accessible.role: Accessible.Button
         Accessible.name: "Usuń filtr " + chip.category
         contentItem: IconImage {
-            source: "assets/icons/close.png"
+            source: "qrc:/Pantrelo/assets/icons/close.png"
             sourceSize: Qt.size(16, 16)
             color: "white"
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Pantrelo.Components
 
 // The editor's categories: chosen ones as chips with remove buttons, and a field that takes
 // a name at a comma or Enter and suggests the known categories while it has the focus.
@@ -66,7 +67,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 32
                     height: 32
-                    iconSource: "assets/icons/close.png"
+                    iconSource: "qrc:/Pantrelo/assets/icons/close.png"
                     iconColor: input.Material.foreground
                     toolTip: "Usuń"
                     Accessible.name: "Usuń kategorię " + parent.modelData

@@ -1,7 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Recipes
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The editor of an own recipe, new (recipePosition -1) or existing: title, ingredient
 // fields, one preparation text and categories. Saving stores it and closes; leaving
@@ -12,7 +14,7 @@ Page {
     // Position in the book of the recipe edited; -1 for a new one.
     property int recipePosition: -1
     readonly property bool isEditing: recipePosition >= 0
-    property var recipesModel: Models.obtain("RecipesModel")
+    property var recipesModel: RecipesModel
     property var editedId: -1
     property string titleText: ""
     property var preparation: []
@@ -90,7 +92,7 @@ Page {
             IconButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
-                iconSource: "assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
@@ -178,7 +180,7 @@ Page {
                             visible: fieldRow.index > 0
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            iconSource: "src/recipes/icons/delete.png"
+                            iconSource: "qrc:/Pantrelo/src/recipes/icons/delete.png"
                             iconColor: "#f44336"
                             toolTip: "Usuń składnik"
                             Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
@@ -190,7 +192,7 @@ Page {
                     objectName: "addIngredient"
                     width: parent.width
                     text: "Dodaj składnik"
-                    icon.source: "src/recipes/icons/add.png"
+                    icon.source: "qrc:/Pantrelo/src/recipes/icons/add.png"
                     font.capitalization: Font.MixedCase
                     onClicked: page.addNextField()
                     FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -233,7 +235,7 @@ Page {
         width: 56
         height: 56
         radius: 16
-        icon.source: "src/recipes/icons/check.png"
+        icon.source: "qrc:/Pantrelo/src/recipes/icons/check.png"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

@@ -2,7 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Recipes
+import Pantrelo.Components
+import Pantrelo.Core
+import Pantrelo.Settings
+import Pantrelo.List
 
 // One recipe in full: ingredients, preparation and tags; the heart, and for an own recipe
 // the menu to edit or delete it; a button that makes a shopping list of it. Reads the
@@ -19,9 +23,9 @@ Page {
     property bool closing: false
     readonly property alias menu: menu
 
-    readonly property var recipesModel: recipesDep.model
+    readonly property var recipesModel: RecipesModel
     readonly property var recipe: {
-        recipesDep.revision
+        RecipesModel.revision
         if (closing)
             return shownWhileClosing
         const r = recipesModel ? recipesModel.recipeAt(index) : {}
@@ -36,7 +40,6 @@ Page {
     Keys.onEscapePressed: close()
     Keys.onBackPressed: close()
 
-    ModelDependency { id: recipesDep; type: "RecipesModel" }
 
     // While the page is the one shown and no dialog covers it.
     Shortcut {
@@ -81,20 +84,20 @@ Page {
     }
     // The recipe's products at the end of the current list, with "Cofnij".
     function addToCurrentList() {
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         const title = page.recipe.title
-        if (Models.obtain("RecipesModel").addToCurrentList(page.index, lists) < 0)
+        if (RecipesModel.addToCurrentList(page.index, lists) < 0)
             return
         MessageHostKey.show("Dodano produkty z przepisu „" + title + "” do listy „"
                             + lists.currentListName + "”", 5000, "Cofnij", function () {
-            Models.obtain("GroceryListModel").undo()
+            GroceryListModel.undo()
         })
     }
     function makeList() {
         const index = page.index
         const changeTab = page.changeTab
         close()
-        if (Models.obtain("RecipesModel").makeShoppingList(index, Models.obtain("GroceryListModel")) >= 0)
+        if (RecipesModel.makeShoppingList(index, GroceryListModel) >= 0)
             changeTab(1)
     }
 
@@ -109,7 +112,7 @@ Page {
             spacing: 4
             IconButton {
                 objectName: "backButton"
-                iconSource: "assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
@@ -124,8 +127,8 @@ Page {
             }
             IconButton {
                 objectName: "heartButton"
-                iconSource: page.recipe.isFavorite ? "src/recipes/icons/favorite.png"
-                                                   : "src/recipes/icons/favorite_border.png"
+                iconSource: page.recipe.isFavorite ? "qrc:/Pantrelo/src/recipes/icons/favorite.png"
+                                                   : "qrc:/Pantrelo/src/recipes/icons/favorite_border.png"
                 iconColor: page.recipe.isFavorite ? "#f44336" : page.Material.foreground
                 toolTip: page.recipe.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
@@ -135,7 +138,7 @@ Page {
                 id: menuButton
                 objectName: "menuButton"
                 visible: page.recipe.isCustom === true
-                iconSource: "src/recipes/icons/more_vert.png"
+                iconSource: "qrc:/Pantrelo/src/recipes/icons/more_vert.png"
                 iconColor: page.Material.foreground
                 toolTip: "Więcej"
                 onClicked: menu.open()
@@ -212,7 +215,7 @@ Page {
         height: 48
         text: "Dodaj do bieżącej listy"
         font.capitalization: Font.MixedCase
-        icon.source: "assets/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/assets/icons/playlist_add.png"
         ToolTip.visible: hovered
         ToolTip.text: "Dopisz produkty z przepisu na koniec bieżącej listy"
         onClicked: page.addToCurrentList()
@@ -227,7 +230,7 @@ Page {
         width: 56
         height: 56
         radius: 16
-        icon.source: "src/recipes/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/src/recipes/icons/playlist_add.png"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

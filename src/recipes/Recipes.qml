@@ -1,7 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Recipes
+import Pantrelo.Components
+import Pantrelo.Settings
+import Pantrelo.List
 
 // The recipes section: the tab bar ("Przepisy", "Własne", "Ulubione"), a search field and
 // the chosen tab's list. Pages (details, editor) open on `pageStack`.
@@ -13,21 +16,19 @@ Item {
     property var pageStack: null
 
     readonly property alias currentTab: tabs.currentIndex
-    readonly property var recipesModel: recipesDep.model
-    readonly property bool dark: settingsDep.model ? settingsDep.model.dark : false
-    readonly property int order: settingsDep.model ? settingsDep.model.recipesSort : 0
+    readonly property var recipesModel: RecipesModel
+    readonly property bool dark: SettingsModel.dark
+    readonly property int order: SettingsModel.recipesSort
     readonly property alias search: searchField.text
     readonly property Item list: listLoader.item
 
     objectName: "recipesScreen"
 
-    ModelDependency { id: recipesDep; type: "RecipesModel" }
-    ModelDependency { id: settingsDep; type: "SettingsModel" }
 
     // Makes a shopping list of the recipe at `index` in the book, makes it current and shows
     // the lists section.
     function createListFromRecipe(index) {
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         if (recipesModel.makeShoppingList(index, lists) < 0)
             return
         changeTab(1)
@@ -42,9 +43,9 @@ Item {
         Material.background: "transparent"
         Repeater {
             model: [
-                { label: "Przepisy", icon: "src/recipes/icons/menu_book.png" },
-                { label: "Własne", icon: "src/recipes/icons/local_library.png" },
-                { label: "Ulubione", icon: "src/recipes/icons/favorite_border.png" }
+                { label: "Przepisy", icon: "qrc:/Pantrelo/src/recipes/icons/menu_book.png" },
+                { label: "Własne", icon: "qrc:/Pantrelo/src/recipes/icons/local_library.png" },
+                { label: "Ulubione", icon: "qrc:/Pantrelo/src/recipes/icons/favorite_border.png" }
             ]
             TabButton {
                 required property var modelData
@@ -87,7 +88,7 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            source: "src/recipes/icons/search.png"
+            source: "qrc:/Pantrelo/src/recipes/icons/search.png"
             sourceSize: Qt.size(20, 20)
             opacity: 0.6
         }
@@ -97,7 +98,7 @@ Item {
             visible: searchField.text.length > 0
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            iconSource: "assets/icons/close.png"
+            iconSource: "qrc:/Pantrelo/assets/icons/close.png"
             iconColor: screen.Material.foreground
             toolTip: "Wyczyść"
             Accessible.name: "Wyczyść wyszukiwanie"

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Recipes
+import Pantrelo.Components
 
 // One tab of the recipe browser: a progress indicator while the book loads; then the
 // category bar over the entries, grouped under headers on the accent tint, with the A–Z
@@ -25,8 +26,8 @@ Item {
     readonly property alias view: listView
     readonly property var emptyTexts: ["Brak przepisów", "Nie utworzono jeszcze żadnego przepisu",
                                        "Nie polubiono żadnego przepisu"]
-    readonly property var emptyImages: ["assets/empty.png", "assets/customRecipes.png",
-                                        "assets/favRecipes.png"]
+    readonly property var emptyImages: ["qrc:/Pantrelo/assets/empty.png", "qrc:/Pantrelo/assets/customRecipes.png",
+                                        "qrc:/Pantrelo/assets/favRecipes.png"]
 
     objectName: "recipesList" + tab
 
@@ -303,7 +304,7 @@ Item {
         width: 56
         height: 56
         radius: 16
-        icon.source: "src/recipes/icons/add.png"
+        icon.source: "qrc:/Pantrelo/src/recipes/icons/add.png"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

@@ -1,4 +1,4 @@
-#include "recipe_book.h"
+#include "recipes/recipe_book.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "recipes/recipe_json.h"
-#include "recipes/recipe_record.h"
+#include "records/recipe_record.h"
 
 namespace recipes {
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "utf8.h"
+#include "storage/utf8.h"
 
 namespace recipes {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "recipes/recipe_record.h"
+#include "records/recipe_record.h"
 
 namespace recipes {
 

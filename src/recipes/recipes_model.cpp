@@ -1,4 +1,4 @@
-#include "recipes_model.h"
+#include "recipes/recipes_model.h"
 
 #include <QFile>
 #include <QFuture>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "list/list_records.h"
 #include "list/lists_model.h"
+#include "records/list_records.h"
 
 using pantrelo::Recipe;
 using recipes::RecipePtr;
@@ -63,7 +63,7 @@ static varn::Value storedForm(const Recipe& recipe) {
 
 RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus* saveStatus,
                            QObject* parent)
-    : QObject(parent),
+    : ObservableModel(parent),
       m_store(store),
       m_customSaver(saveStatus,
                     [this] {

@@ -14,16 +14,18 @@
 #include <optional>
 #include <vector>
 
-#include "app/save_status.h"
+#include "core/model_registry.h"
+#include "core/observable_model.h"
+#include "core/save_status.h"
 #include "recipes/recipe_book.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 class GroceryListModel;
 
-class RecipesModel : public QObject {
+class RecipesModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("RecipesModel is obtained from Models")
+    QML_SINGLETON
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
     Q_PROPERTY(int numberOfCustomRecipes READ numberOfCustomRecipes NOTIFY changed)
@@ -35,6 +37,11 @@ class RecipesModel : public QObject {
                    setUnselectedCategories NOTIFY changed)
 
 public:
+    // The screens' instance: made by the engine's model registry when first used.
+    static RecipesModel* create(QQmlEngine* engine, QJSEngine*) {
+        return ModelRegistry::singleton<RecipesModel>(engine);
+    }
+
     using RecipePtr = recipes::RecipePtr;
     // Reads the built-in file; the application reads it from its resources.
     using BookSource = std::function<QByteArray()>;
@@ -102,9 +109,6 @@ public:
 
     // Keys of the recipes for the browser, parallel to recipes().
     [[nodiscard]] const std::vector<recipes::RecipeKeys>& keys() const;
-
-signals:
-    void changed();
 
 private:
     void onCustomBox(std::optional<varn::Box<pantrelo::Recipe>> box);

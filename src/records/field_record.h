@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "binary_reader.h"
-#include "binary_writer.h"
-#include "errors.h"
-#include "value.h"
+#include "storage/binary_reader.h"
+#include "storage/binary_writer.h"
+#include "storage/errors.h"
+#include "storage/value.h"
 
 namespace pantrelo::records {
 

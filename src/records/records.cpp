@@ -1,8 +1,8 @@
-#include "records.h"
+#include "records/records.h"
 
-#include "list/list_records.h"
-#include "map/stores/store_record.h"
-#include "recipes/recipe_record.h"
+#include "records/list_records.h"
+#include "records/recipe_record.h"
+#include "records/store_record.h"
 
 namespace pantrelo {
 

@@ -1,7 +1,7 @@
 // The application's record codecs.
 #pragma once
 
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace pantrelo {
 

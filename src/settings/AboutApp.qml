@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Platform
 
 // "O aplikacji": the authors, the sources of the data, the libraries and data shipped with
 // their licences, and the version, which is asked for each time the section is shown and
@@ -25,7 +26,7 @@ ExpansionSection {
 
     objectName: "aboutApp"
     title: "O aplikacji"
-    iconSource: "assets/icons/info.png"
+    iconSource: "qrc:/Pantrelo/assets/icons/info.png"
     expanded: true
 
     AppInfo {

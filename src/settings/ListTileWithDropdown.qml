@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Pantrelo.Components
 
 // A row with a label at its start and a drop-down at its end. The drop-down gets at most
 // 60 % of the width the row leaves for its end, and never more than 330; it fills that
@@ -48,7 +49,8 @@ Control {
             model: tile.choices
             textRole: "text"
             valueRole: "value"
-            currentIndex: indexOfValue(tile.currentValue)
+            // Read again once the choices are in: a value known before them finds no index.
+            currentIndex: count > 0 ? indexOfValue(tile.currentValue) : -1
             Accessible.name: tile.label
             onActivated: tile.chosen(currentValue)
 

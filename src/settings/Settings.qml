@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
 
 // The full settings page of the narrow layout: a top bar reading "Ustawienia" with a way
 // back, and the settings controls.
@@ -26,7 +26,7 @@ Page {
             spacing: 4
             IconButton {
                 objectName: "backButton"
-                iconSource: "assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/assets/icons/arrow_back.png"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Settings
+import Pantrelo.Backup
 
 // The settings controls, as tall as their content: the theme, the recipe order, the
 // backup, the list of keyboard shortcuts and the About section. Every choice goes straight
@@ -8,18 +9,16 @@ import Pantrelo
 ColumnLayout {
     id: content
 
-    ModelDependency { id: settings; type: "SettingsModel" }
-
     objectName: "settingsContent"
     spacing: 0
 
     ThemeTile {
         Layout.fillWidth: true
-        settings: settings.model
+        settings: SettingsModel
     }
     RecipesSortTile {
         Layout.fillWidth: true
-        settings: settings.model
+        settings: SettingsModel
     }
     BackupSection {
         Layout.fillWidth: true

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
 
 // "Skróty klawiszowe": every shortcut of the application by where it works, read from
 // KeyboardShortcuts. Closed when first shown, so that the settings stay short.
@@ -11,7 +11,7 @@ ExpansionSection {
 
     objectName: "shortcutsSection"
     title: "Skróty klawiszowe"
-    iconSource: "src/settings/icons/keyboard.svg"
+    iconSource: "qrc:/Pantrelo/src/settings/icons/keyboard.svg"
     expanded: false
 
     Repeater {

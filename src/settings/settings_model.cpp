@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/platform_brightness.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace {
 constexpr const char* kThemeKey = "theme";
@@ -15,7 +15,7 @@ constexpr std::array kRecipesSortNames = {"alphabetically", "byCategory", "none"
 
 SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform,
                              SaveStatus* saveStatus, QObject* parent)
-    : QObject(parent),
+    : ObservableModel(parent),
       m_platform(platform),
       m_brightness(platform.isDark() ? Brightness::Dark : Brightness::Light),
       m_saver(

@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "app/save_status.h"
-#include "value.h"
+#include "core/model_registry.h"
+#include "core/observable_model.h"
+#include "core/save_status.h"
+#include "storage/value.h"
 
 namespace varn {
 class BoxBase;
@@ -19,10 +21,10 @@ class VarnImpl;
 }  // namespace varn
 class PlatformBrightness;
 
-class SettingsModel : public QObject {
+class SettingsModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("SettingsModel is obtained from Models")
+    QML_SINGLETON
     Q_PROPERTY(QString theme READ theme WRITE setTheme NOTIFY changed)
     Q_PROPERTY(Brightness brightness READ brightness NOTIFY changed)
     Q_PROPERTY(bool dark READ isDark NOTIFY changed)
@@ -31,6 +33,11 @@ class SettingsModel : public QObject {
     Q_PROPERTY(qint64 storeDistance READ storeDistance NOTIFY changed)
 
 public:
+    // The screens' instance: made by the engine's model registry when first used.
+    static SettingsModel* create(QQmlEngine* engine, QJSEngine*) {
+        return ModelRegistry::singleton<SettingsModel>(engine);
+    }
+
     enum class Brightness { Light, Dark };
     Q_ENUM(Brightness)
     // Member names are stored as they stand, so they keep the lower-case spelling.
@@ -67,7 +74,6 @@ public:
     [[nodiscard]] static std::optional<RecipesSort> recipesSortFromName(std::string_view name);
 
 signals:
-    void changed();
     // The box has opened and its values have been taken (for tests and tools).
     void loaded();
 

@@ -1,10 +1,10 @@
-#include "binary_reader.h"
+#include "storage/binary_reader.h"
 
 #include <cmath>
 
-#include "binary_writer.h"
-#include "format.h"
-#include "type_adapter.h"
+#include "storage/binary_writer.h"
+#include "storage/format.h"
+#include "storage/type_adapter.h"
 
 namespace varn {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
-#include "key.h"
-#include "little_endian.h"
-#include "value.h"
+#include "storage/errors.h"
+#include "storage/key.h"
+#include "storage/little_endian.h"
+#include "storage/value.h"
 
 namespace varn {
 

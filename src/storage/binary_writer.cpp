@@ -1,13 +1,13 @@
-#include "binary_writer.h"
+#include "storage/binary_writer.h"
 
 #include <bit>
 #include <string>
 
-#include "crc32.h"
-#include "errors.h"
-#include "frame.h"
-#include "type_adapter.h"
-#include "utf8.h"
+#include "storage/crc32.h"
+#include "storage/errors.h"
+#include "storage/frame.h"
+#include "storage/type_adapter.h"
+#include "storage/utf8.h"
 
 namespace varn {
 

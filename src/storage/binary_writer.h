@@ -7,10 +7,10 @@
 #include <memory>
 #include <string_view>
 
-#include "format.h"
-#include "key.h"
-#include "little_endian.h"
-#include "value.h"
+#include "storage/format.h"
+#include "storage/key.h"
+#include "storage/little_endian.h"
+#include "storage/value.h"
 
 namespace varn {
 

@@ -1,10 +1,10 @@
-#include "box.h"
+#include "storage/box.h"
 
 #include <algorithm>
 
-#include "compaction.h"
-#include "format.h"
-#include "frame_helper.h"
+#include "storage/compaction.h"
+#include "storage/format.h"
+#include "storage/frame_helper.h"
 
 namespace varn {
 

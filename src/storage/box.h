@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "binary_writer.h"
-#include "env.h"
-#include "errors.h"
-#include "frame.h"
-#include "future.h"
-#include "keystore.h"
-#include "type_adapter.h"
-#include "value.h"
+#include "storage/binary_writer.h"
+#include "storage/env.h"
+#include "storage/errors.h"
+#include "storage/frame.h"
+#include "storage/future.h"
+#include "storage/keystore.h"
+#include "storage/type_adapter.h"
+#include "storage/value.h"
 
 namespace varn {
 

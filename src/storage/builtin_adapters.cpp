@@ -1,8 +1,8 @@
-#include "builtin_adapters.h"
+#include "storage/builtin_adapters.h"
 
-#include "binary_reader.h"
-#include "binary_writer.h"
-#include "format.h"
+#include "storage/binary_reader.h"
+#include "storage/binary_writer.h"
+#include "storage/format.h"
 
 namespace varn {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "type_adapter.h"
-#include "value.h"
+#include "storage/type_adapter.h"
+#include "storage/value.h"
 
 namespace varn {
 

@@ -1,10 +1,10 @@
-#include "compaction.h"
+#include "storage/compaction.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "errors.h"
-#include "format.h"
+#include "storage/errors.h"
+#include "storage/format.h"
 
 namespace varn {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
-#include "keystore.h"
+#include "storage/env.h"
+#include "storage/keystore.h"
 
 namespace varn {
 

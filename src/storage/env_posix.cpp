@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
-#include "env.h"
-#include "errors.h"
+#include "storage/env.h"
+#include "storage/errors.h"
 
 namespace varn {
 

@@ -13,8 +13,8 @@
 #include <new>
 #include <string>
 
-#include "env.h"
-#include "errors.h"
+#include "storage/env.h"
+#include "storage/errors.h"
 
 // A full NTFS quota; older mingw-w64 headers lack the name.
 #ifndef ERROR_DISK_QUOTA_EXCEEDED

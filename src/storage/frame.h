@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "key.h"
-#include "value.h"
+#include "storage/key.h"
+#include "storage/value.h"
 
 namespace varn {
 

@@ -1,14 +1,14 @@
-#include "frame_helper.h"
+#include "storage/frame_helper.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "binary_reader.h"
-#include "crc32.h"
-#include "errors.h"
-#include "format.h"
-#include "little_endian.h"
+#include "storage/binary_reader.h"
+#include "storage/crc32.h"
+#include "storage/errors.h"
+#include "storage/format.h"
+#include "storage/little_endian.h"
 
 namespace varn {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "env.h"
-#include "frame.h"
+#include "storage/env.h"
+#include "storage/frame.h"
 
 namespace varn {
 

@@ -1,4 +1,4 @@
-#include "frame_index.h"
+#include "storage/frame_index.h"
 
 #include <cstring>
 #include <new>
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "env.h"
-#include "errors.h"
+#include "storage/env.h"
+#include "storage/errors.h"
 
 namespace varn {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "frame.h"
-#include "page_array.h"
+#include "storage/frame.h"
+#include "storage/page_array.h"
 
 namespace varn {
 

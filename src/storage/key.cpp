@@ -1,10 +1,10 @@
-#include "key.h"
+#include "storage/key.h"
 
 #include <bit>
 #include <cstring>
 #include <new>
 
-#include "errors.h"
+#include "storage/errors.h"
 
 namespace varn {
 

@@ -1,15 +1,15 @@
-#include "keystore.h"
+#include "storage/keystore.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <string_view>
 
-#include "errors.h"
-#include "format.h"
-#include "frame_helper.h"
-#include "little_endian.h"
-#include "page_array.h"
+#include "storage/errors.h"
+#include "storage/format.h"
+#include "storage/frame_helper.h"
+#include "storage/little_endian.h"
+#include "storage/page_array.h"
 
 namespace varn {
 

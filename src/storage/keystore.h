@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "env.h"
-#include "frame.h"
-#include "frame_index.h"
+#include "storage/env.h"
+#include "storage/frame.h"
+#include "storage/frame_index.h"
 
 namespace varn {
 

@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "env.h"
+#include "storage/env.h"
 
 namespace varn {
 

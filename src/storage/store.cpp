@@ -1,9 +1,9 @@
-#include "store.h"
+#include "storage/store.h"
 
 #include <cstdio>
 
-#include "builtin_adapters.h"
-#include "format.h"
+#include "storage/builtin_adapters.h"
+#include "storage/format.h"
 
 namespace varn {
 

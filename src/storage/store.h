@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "box.h"
-#include "env.h"
-#include "future.h"
-#include "type_adapter.h"
+#include "storage/box.h"
+#include "storage/env.h"
+#include "storage/future.h"
+#include "storage/type_adapter.h"
 
 namespace varn {
 

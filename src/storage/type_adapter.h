@@ -5,7 +5,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "value.h"
+#include "storage/value.h"
 
 namespace varn {
 

@@ -1,11 +1,11 @@
-#include "value.h"
+#include "storage/value.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "env.h"
-#include "errors.h"
+#include "storage/env.h"
+#include "storage/errors.h"
 
 namespace varn {
 

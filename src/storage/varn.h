@@ -2,5 +2,5 @@
 // one file of CRC-checked frames.
 #pragma once
 
-#include "box.h"
-#include "store.h"
+#include "storage/box.h"
+#include "storage/store.h"

@@ -10,7 +10,7 @@
 
 #include "box_test_support.h"
 #include "fault_env.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace varn::faults {
 namespace {

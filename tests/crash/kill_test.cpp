@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "box_test_support.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace varn::faults {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace varn::faults {
 

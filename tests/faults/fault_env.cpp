@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "errors.h"
+#include "storage/errors.h"
 
 namespace varn::faults {
 

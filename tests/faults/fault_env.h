@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "env.h"
-#include "errors.h"
+#include "storage/env.h"
+#include "storage/errors.h"
 
 namespace varn::faults {
 

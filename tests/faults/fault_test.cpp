@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "binary_writer.h"
 #include "box_test_support.h"
 #include "fault_env.h"
-#include "varn.h"
+#include "storage/binary_writer.h"
+#include "storage/varn.h"
 
 namespace varn::faults {
 namespace {

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "crc32.h"
 #include "replay_entry.h"
-#include "varn.h"
+#include "storage/crc32.h"
+#include "storage/varn.h"
 
 namespace varn::fuzz {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "crc32.h"
 #include "replay_entry.h"
+#include "storage/crc32.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "binary_writer.h"
-#include "builtin_adapters.h"
-#include "crc32.h"
-#include "varn.h"
+#include "storage/binary_writer.h"
+#include "storage/builtin_adapters.h"
+#include "storage/crc32.h"
+#include "storage/varn.h"
 
 using namespace varn;
 namespace fs = std::filesystem;

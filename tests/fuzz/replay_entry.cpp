@@ -8,9 +8,9 @@
 #include <iterator>
 #include <vector>
 
-#include "crc32.h"
-#include "errors.h"
-#include "varn.h"
+#include "storage/crc32.h"
+#include "storage/errors.h"
+#include "storage/varn.h"
 
 namespace varn::fuzz {
 

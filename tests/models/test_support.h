@@ -8,9 +8,9 @@
 #include <QTest>
 #include <memory>
 
-#include "app/qt_executor.h"
-#include "app/startup.h"
-#include "varn.h"
+#include "core/qt_executor.h"
+#include "core/startup.h"
+#include "storage/varn.h"
 
 // A box store whose file tasks run on the event loop, as in the application.
 struct EventLoopStore {

@@ -9,14 +9,14 @@
 #include <limits>
 
 #include "app/app_runtime.h"
-#include "app/startup.h"
 #include "backup/backup_cli.h"
 #include "backup/backup_files.h"
 #include "backup/backup_format.h"
-#include "list/list_records.h"
-#include "map/stores/store_record.h"
+#include "core/startup.h"
 #include "platform/platform_brightness.h"
-#include "recipes/recipe_record.h"
+#include "records/list_records.h"
+#include "records/recipe_record.h"
+#include "records/store_record.h"
 #include "test_support.h"
 
 using namespace pantrelo;

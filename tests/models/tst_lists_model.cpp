@@ -10,7 +10,7 @@
 
 #include "list/list_pdf.h"
 #include "list/lists_model.h"
-#include "recipes/recipe_record.h"
+#include "records/recipe_record.h"
 #include "test_support.h"
 
 using pantrelo::GroceryList;

@@ -4,12 +4,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/model_registry.h"
+#include "core/model_registry.h"
+#include "core/observable_model.h"
 
 namespace {
 
 // A model that notifies when poked and remembers what it was built from.
-class TestModel : public QObject {
+class TestModel : public ObservableModel {
     Q_OBJECT
 
 public:
@@ -20,9 +21,6 @@ public:
         ++value;
         emit changed();
     }
-
-signals:
-    void changed();
 
 private:
     QString m_built;

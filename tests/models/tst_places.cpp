@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/model_registry.h"
+#include "core/model_registry.h"
 #include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
 #include "map/stores/favorite_stores_model.h"

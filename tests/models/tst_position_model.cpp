@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/message_host_key.h"
+#include "core/message_host_key.h"
 #include "map/position/position_model.h"
 #include "tst_stores_support.h"
 

@@ -5,8 +5,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
-#include "app/message_host_key.h"
-#include "app/save_status.h"
+#include "core/message_host_key.h"
+#include "core/save_status.h"
 #include "fault_env.h"
 #include "list/lists_model.h"
 #include "map/stores/favorite_stores_model.h"

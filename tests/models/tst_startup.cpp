@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/app_runtime.h"
-#include "app/model_registry.h"
-#include "list/list_records.h"
+#include "core/model_registry.h"
 #include "platform/platform_brightness.h"
+#include "records/list_records.h"
 #include "test_support.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <QTest>
 #include <cmath>
 
-#include "app/message_host_key.h"
-#include "app/model_registry.h"
+#include "core/message_host_key.h"
+#include "core/model_registry.h"
 #include "map/position/position_model.h"
 #include "map/stores/favorite_stores_model.h"
 #include "map/stores/geo.h"

@@ -1,6 +1,5 @@
 // The screen tests' set-up: the same runtime as the application (box store, models, message
 // key) in a temporary directory, with a platform brightness the tests set.
-#include <QtQml/qqmlextensionplugin.h>
 #include <QGuiApplication>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -11,10 +10,9 @@
 #include <memory>
 
 #include "app/app_runtime.h"
+#include "app/qml_modules.h"
 #include "map/view/web_mercator.h"
 #include "platform/platform_brightness.h"
-
-Q_IMPORT_QML_PLUGIN(PantreloPlugin)
 
 class Setup : public QObject {
     Q_OBJECT

@@ -72,7 +72,7 @@ TestCase {
     property var book: null
 
     function initTestCase() {
-        book = Models.obtain("RecipesModel")
+        book = RecipesModel
         tryVerify(function () { return !book.isLoading }, 10000)
         while (book.numberOfCustomRecipes > 0)
             book.removeCustomRecipe(book.recipeAt(book.count - 1).id)

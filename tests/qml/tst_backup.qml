@@ -37,7 +37,7 @@ TestCase {
     }
 
     function test_exportThenAskBeforeRestoring() {
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         lists.newList("Kopia testowa")
         const file = fileIn("kopia.json")
         exported.clear()

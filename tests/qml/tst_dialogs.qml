@@ -12,6 +12,9 @@ TestCase {
     visible: true
 
     property var results: []
+    // Dialogs of other modules are opened by their resource URL.
+    readonly property string itemDialog: "qrc:/Pantrelo/List/PromptForListItem.qml"
+    readonly property string unsavedDialog: "qrc:/Pantrelo/UnsavedChangesDialog.qml"
 
     function settle(dialog) {
         tryCompare(dialog, "opened", true)
@@ -113,23 +116,23 @@ TestCase {
     // beside keeps what the dialog holds. `result` is what the dialog gives.
     function test_escapeCancels_data() {
         return [
-            { tag: "item dialog, add, Esc", file: "PromptForListItem.qml", typed: "mleko",
+            { tag: "item dialog, add, Esc", file: itemDialog, typed: "mleko",
               way: "escape", result: null },
-            { tag: "item dialog, add, beside", file: "PromptForListItem.qml", typed: "mleko",
+            { tag: "item dialog, add, beside", file: itemDialog, typed: "mleko",
               way: "beside", result: { name: "mleko", quantityText: "1", unit: 4 } },
-            { tag: "item dialog, edit, Esc", file: "PromptForListItem.qml", typed: "ki",
+            { tag: "item dialog, edit, Esc", file: itemDialog, typed: "ki",
               item: { name: "jajka", quantityText: "10", unit: 4 }, way: "escape", result: null },
-            { tag: "item dialog, edit, beside", file: "PromptForListItem.qml", typed: "ki",
+            { tag: "item dialog, edit, beside", file: itemDialog, typed: "ki",
               item: { name: "jajka", quantityText: "10", unit: 1 }, way: "beside",
               result: { name: "jajkaki", quantityText: "10", unit: 1 } },
-            { tag: "item dialog, edit, Ctrl+Enter", file: "PromptForListItem.qml", typed: "ki",
+            { tag: "item dialog, edit, Ctrl+Enter", file: itemDialog, typed: "ki",
               item: { name: "jajka", quantityText: "10", unit: 1 }, way: "ctrl+enter",
               result: { name: "jajkaki", quantityText: "10", unit: 1 } },
-            { tag: "unsaved changes, Esc", file: "UnsavedChangesDialog.qml", way: "escape",
+            { tag: "unsaved changes, Esc", file: unsavedDialog, way: "escape",
               result: null },
-            { tag: "unsaved changes, beside", file: "UnsavedChangesDialog.qml", way: "beside",
+            { tag: "unsaved changes, beside", file: unsavedDialog, way: "beside",
               result: null },
-            { tag: "unsaved changes, Enter", file: "UnsavedChangesDialog.qml", way: "enter",
+            { tag: "unsaved changes, Enter", file: unsavedDialog, way: "enter",
               result: "retry" },
             { tag: "yes/no, Enter", file: "PromptForBoolean.qml", way: "enter", result: true },
             { tag: "yes/no, Tab to Nie, Enter", file: "PromptForBoolean.qml", way: "tab-enter",
@@ -139,7 +142,7 @@ TestCase {
     }
     function test_escapeCancels(data) {
         const properties = { title: "Tytuł" }
-        if (data.file === "PromptForListItem.qml")
+        if (data.file === itemDialog)
             properties.item = data.item === undefined ? null : data.item
         Dialogs.open(data.file, testCase, properties).then(function (v) { results.push(v) })
         const dialog = Dialogs.lastOpened
@@ -168,11 +171,11 @@ TestCase {
 
     // While suggestions show under the name, the first Esc only hides them.
     function test_escapeHidesSuggestionsFirst() {
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         lists.newList("Podpowiedzi")
         lists.currentListIndex = lists.count - 1
         verify(lists.addTaskFromText("kefir", "2", 3))
-        Dialogs.open("PromptForListItem.qml", testCase, { title: "Dodaj", item: null })
+        Dialogs.open(itemDialog, testCase, { title: "Dodaj", item: null })
             .then(function (v) { results.push(v) })
         const dialog = Dialogs.lastOpened
         settle(dialog)

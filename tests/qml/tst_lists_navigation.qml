@@ -12,7 +12,7 @@ TestCase {
     when: windowShown
     visible: true
 
-    readonly property var model: Models.obtain("GroceryListModel")
+    readonly property var model: GroceryListModel
     property var results: []
 
     Component {

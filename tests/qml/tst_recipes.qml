@@ -25,8 +25,8 @@ TestCase {
     property var currentShell: null
 
     function initTestCase() {
-        book = Models.obtain("RecipesModel")
-        settings = Models.obtain("SettingsModel")
+        book = RecipesModel
+        settings = SettingsModel
         tryVerify(function () { return !book.isLoading }, 10000)
     }
 
@@ -288,7 +288,7 @@ TestCase {
 
     function test_makeListTwice() {
         const shell = makeShell()
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         const before = lists.count
         for (let i = 0; i < 2; ++i) {
             shell.changeTab(0)
@@ -331,7 +331,7 @@ TestCase {
         findChild(page, "makeListButton").clicked()
         tryCompare(shell.pageStack, "depth", 1)
         compare(shell.currentTab, 1)
-        compare(Models.obtain("GroceryListModel").currentListName, "Grzanki czosnkowe")
+        compare(GroceryListModel.currentListName, "Grzanki czosnkowe")
     }
 
     // The details page outlives a rebuild of the browser under it: crossing 840 and the
@@ -344,7 +344,7 @@ TestCase {
         wait(50)
         compare(shell.currentTab, 0)
         verify(shell.wide)
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         const before = lists.count
         findChild(page, "makeListButton").clicked()
         tryCompare(shell.pageStack, "depth", 1)
@@ -358,7 +358,7 @@ TestCase {
     // message names the recipe, and "Cofnij" takes them out again.
     function test_addToCurrentList() {
         const shell = makeShell(1000)
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         lists.newList("Tydzień")
         lists.currentListIndex = lists.count - 1
         lists.addTaskFromText("chleb", "1", 4)
@@ -625,7 +625,7 @@ TestCase {
         const shell = makeShell(data.width || 1000)
         const list = listOf(shell)
         const field = findChild(shell.sectionScreen, "recipesSearch")
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         const listsBefore = lists.count
         const first = list.entries.get(0)
         if (data.start === "elsewhere") {
@@ -716,7 +716,7 @@ TestCase {
     }
     function test_rowMenu(data) {
         const shell = makeShell(1000)
-        const lists = Models.obtain("GroceryListModel")
+        const lists = GroceryListModel
         const listsBefore = lists.count
         const title = data.custom ? "Mój bigos" : "Bigos"
         const index = data.custom ? addCustom(title, ["kapusta"], ["Obiady"])

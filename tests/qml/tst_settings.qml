@@ -12,7 +12,7 @@ TestCase {
     when: windowShown
     visible: true
 
-    property var settings: Models.obtain("SettingsModel")
+    property var settings: SettingsModel
 
     Component {
         id: contentComponent

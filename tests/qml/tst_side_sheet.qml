@@ -17,7 +17,7 @@ TestCase {
         AppShell {}
     }
 
-    property var settings: Models.obtain("SettingsModel")
+    property var settings: SettingsModel
 
     function init() {
         settings.setTheme("light")

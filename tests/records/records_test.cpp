@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "binary_reader.h"
-#include "binary_writer.h"
-#include "list/list_records.h"
-#include "map/stores/store_record.h"
-#include "recipes/recipe_record.h"
-#include "records.h"
-#include "varn.h"
+#include "records/list_records.h"
+#include "records/recipe_record.h"
+#include "records/records.h"
+#include "records/store_record.h"
+#include "storage/binary_reader.h"
+#include "storage/binary_writer.h"
+#include "storage/varn.h"
 
 using namespace pantrelo;
 using varn::Value;

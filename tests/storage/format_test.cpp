@@ -2,7 +2,7 @@
 #include <cmath>
 #include <random>
 
-#include "crc32.h"
+#include "storage/crc32.h"
 #include "test_support.h"
 
 using namespace varn;

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "binary_reader.h"
-#include "binary_writer.h"
 #include "fault_env.h"
-#include "varn.h"
+#include "storage/binary_reader.h"
+#include "storage/binary_writer.h"
+#include "storage/varn.h"
 
 namespace varn {
 // Readable failure output for the store's own types.

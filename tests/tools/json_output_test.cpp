@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "builtin_adapters.h"
+#include "storage/builtin_adapters.h"
 
 using varn::Value;
 using varntool::appendJsonDouble;

@@ -17,11 +17,11 @@
 #include <limits>
 #include <sstream>
 
-#include "builtin_adapters.h"
-#include "crc32.h"
-#include "list/list_records.h"
-#include "records.h"
-#include "varn.h"
+#include "records/list_records.h"
+#include "records/records.h"
+#include "storage/builtin_adapters.h"
+#include "storage/crc32.h"
+#include "storage/varn.h"
 
 extern char** environ;
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "journal.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace varn::windows_test {
 

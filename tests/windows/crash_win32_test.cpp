@@ -12,7 +12,7 @@
 #include "box_test_support.h"
 #include "child_process.h"
 #include "journal.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 namespace varn::windows_test {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "box_test_support.h"
 #include "child_process.h"
-#include "env.h"
-#include "errors.h"
-#include "varn.h"
+#include "storage/env.h"
+#include "storage/errors.h"
+#include "storage/varn.h"
 
 namespace varn::windows_test {
 namespace {

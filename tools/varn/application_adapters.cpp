@@ -1,7 +1,7 @@
 #include "application_adapters.h"
 
-#include "records.h"
-#include "varn.h"
+#include "records/records.h"
+#include "storage/varn.h"
 
 namespace varntool {
 

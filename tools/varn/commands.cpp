@@ -11,12 +11,12 @@
 #include <optional>
 
 #include "application_adapters.h"
-#include "errors.h"
-#include "format.h"
-#include "frame_helper.h"
 #include "json_output.h"
-#include "keystore.h"
-#include "varn.h"
+#include "storage/errors.h"
+#include "storage/format.h"
+#include "storage/frame_helper.h"
+#include "storage/keystore.h"
+#include "storage/varn.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "builtin_adapters.h"
+#include "storage/builtin_adapters.h"
 
 namespace varntool {
 

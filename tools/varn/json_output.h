@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "key.h"
-#include "value.h"
+#include "storage/key.h"
+#include "storage/value.h"
 
 namespace varntool {
 

@@ -1,9 +1,9 @@
-#include "chosen_place_model.h"
+#include "map/position/chosen_place_model.h"
 
 #include <cmath>
 
-#include "frame.h"
-#include "varn.h"
+#include "storage/frame.h"
+#include "storage/varn.h"
 
 namespace {
 const varn::Key kName("name");
@@ -12,7 +12,7 @@ const varn::Key kLongitude("longitude");
 }  // namespace
 
 ChosenPlaceModel::ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
-    : QObject(parent), m_saver(saveStatus, [this] { return entries(); }) {
+    : ObservableModel(parent), m_saver(saveStatus, [this] { return entries(); }) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox("chosen_place").then([this, alive](const auto& future) {

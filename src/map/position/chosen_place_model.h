@@ -8,18 +8,20 @@
 #include <QObject>
 #include <memory>
 
-#include "app/save_status.h"
-#include "future.h"
+#include "core/model_registry.h"
+#include "core/observable_model.h"
+#include "core/save_status.h"
+#include "storage/future.h"
 
 namespace varn {
 class BoxBase;
 class VarnImpl;
 }  // namespace varn
 
-class ChosenPlaceModel : public QObject {
+class ChosenPlaceModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("ChosenPlaceModel is obtained from Models")
+    QML_SINGLETON
     // The box has been read (or could not be opened): until then the choice is not known.
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
     Q_PROPERTY(bool hasPlace READ hasPlace NOTIFY changed)
@@ -28,6 +30,11 @@ class ChosenPlaceModel : public QObject {
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
 
 public:
+    // The screens' instance: made by the engine's model registry when first used.
+    static ChosenPlaceModel* create(QQmlEngine* engine, QJSEngine*) {
+        return ModelRegistry::singleton<ChosenPlaceModel>(engine);
+    }
+
     // Starts opening the box and returns at once.
     ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
                      QObject* parent = nullptr);
@@ -45,9 +52,6 @@ public:
     Q_INVOKABLE void choose(const QString& name, double latitude, double longitude);
     // Back to the device's position.
     Q_INVOKABLE void clear();
-
-signals:
-    void changed();
 
 private:
     [[nodiscard]] BoxSaver::Entries entries() const;

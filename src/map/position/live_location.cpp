@@ -1,4 +1,4 @@
-#include "live_location.h"
+#include "map/position/live_location.h"
 
 #include <QCompassReading>
 #include <QSensor>

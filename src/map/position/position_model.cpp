@@ -1,8 +1,8 @@
-#include "position_model.h"
+#include "map/position/position_model.h"
 
 #include <memory>
 
-#include "app/message_host_key.h"
+#include "core/message_host_key.h"
 
 namespace {
 // The toolkit's usual duration of a transient message.
@@ -11,7 +11,7 @@ constexpr int kMessageMs = 4000;
 
 PositionModel::PositionModel(PositionService* service, MessageHostKey* messages, QObject* parent,
                              int noFixMs)
-    : QObject(parent), m_messages(messages), m_service(service), m_noFix(new QTimer(this)) {
+    : ObservableModel(parent), m_messages(messages), m_service(service), m_noFix(new QTimer(this)) {
     if (service && !service->parent()) service->setParent(this);
     if (messages) m_messageHost = messages->host();
     m_noFix->setSingleShot(true);

@@ -12,14 +12,16 @@
 #include <functional>
 #include <optional>
 
+#include "core/model_registry.h"
+#include "core/observable_model.h"
 #include "platform/position_service.h"
 
 class MessageHostKey;
 
-class PositionModel : public QObject {
+class PositionModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("PositionModel is obtained from Models")
+    QML_SINGLETON
     Q_PROPERTY(bool hasPosition READ hasPosition NOTIFY changed)
     Q_PROPERTY(double latitude READ latitude NOTIFY changed)
     Q_PROPERTY(double longitude READ longitude NOTIFY changed)
@@ -29,6 +31,11 @@ class PositionModel : public QObject {
     Q_PROPERTY(QString problem READ problem NOTIFY changed)
 
 public:
+    // The screens' instance: made by the engine's model registry when first used.
+    static PositionModel* create(QQmlEngine* engine, QJSEngine*) {
+        return ModelRegistry::singleton<PositionModel>(engine);
+    }
+
     static inline const QString kServiceOff =
         QStringLiteral("Lokalizacja urządzenia jest wyłączona. Włącz ją.");
     static inline const QString kDenied = QStringLiteral("Dostęp do lokalizacji został odmówiony");
@@ -59,9 +66,6 @@ public:
     // comes late is still taken.
     [[nodiscard]] bool unavailable() const { return !m_position && !m_problem.isEmpty(); }
     [[nodiscard]] QString problem() const { return m_position ? QString() : m_problem; }
-
-signals:
-    void changed();
 
 private:
     void handleLocationPermission(std::function<void(const QString&)> report,

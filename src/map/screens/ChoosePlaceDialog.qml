@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
 
 // "Wybierz miejscowość": a search field over the offline list of towns; a town taken from
 // the list becomes the place the stores are searched around. "Użyj mojej lokalizacji" goes

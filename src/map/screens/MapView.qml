@@ -1,5 +1,5 @@
 import QtQuick
-import Pantrelo
+import Pantrelo.Map
 
 // A slippy map of 256-pixel tiles from the configured tile server ({z}/{x}/{y}.png, zoom 0
 // to 18): drag to pan, wheel or pinch to zoom, never rotated; a right-click or a long press

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Components
 
 // The card above a pin: a heart that toggles the favourite and the store's name and address,
 // which open its details.
@@ -26,7 +26,7 @@ Pane {
             width: 35
             height: 35
             anchors.verticalCenter: parent.verticalCenter
-            iconSource: card.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
+            iconSource: card.favorite ? "qrc:/Pantrelo/src/map/icons/heart.svg" : "qrc:/Pantrelo/src/map/icons/heart_outline.svg"
             iconColor: card.favorite ? "#e53935" : Material.foreground
             toolTip: card.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
             Accessible.name: toolTip + ": " + card.name

@@ -2,7 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Map
+import Pantrelo.Components
+import Pantrelo.Core
 
 // The nearby-stores section: a map, a list and the favourites in three tabs, under a header
 // that says where the stores are searched around. The favourites are local, so their tab is
@@ -17,10 +19,10 @@ Item {
     property var pageStack: null
     // The models; screen tests hand in their own and turn the registry off.
     property bool useRegistry: true
-    property QtObject storesModel: storesDependency.model
-    property QtObject favoritesModel: favoritesDependency.model
-    property QtObject positionModel: positionDependency.model
-    property QtObject placeModel: placeDependency.model
+    property QtObject storesModel: currentStores.model
+    property QtObject favoritesModel: useRegistry ? FavoriteStoresModel : null
+    property QtObject positionModel: useRegistry ? PositionModel : null
+    property QtObject placeModel: useRegistry ? ChosenPlaceModel : null
     readonly property bool loading: !storesModel || storesModel.loading
     readonly property alias currentTab: tabs.currentIndex
     readonly property alias placeDialog: placeDialog
@@ -37,21 +39,9 @@ Item {
     }
     readonly property string placeName: placeModel && placeModel.hasPlace ? placeModel.name : ""
 
-    ModelDependency {
-        id: positionDependency
-        type: section.useRegistry ? "PositionModel" : ""
-    }
-    ModelDependency {
-        id: favoritesDependency
-        type: section.useRegistry ? "FavoriteStoresModel" : ""
-    }
-    ModelDependency {
-        id: placeDependency
-        type: section.useRegistry ? "ChosenPlaceModel" : ""
-    }
-    ModelDependency {
-        id: storesDependency
-        type: section.useRegistry ? "StoresModel" : ""
+    CurrentStores {
+        id: currentStores
+        active: section.useRegistry
     }
 
     // The stores found, as rows; null while there is no stores model.
@@ -192,7 +182,7 @@ Item {
             TabButton {
                 objectName: "tabMap"
                 text: "Mapa"
-                icon.source: "src/map/icons/map.svg"
+                icon.source: "qrc:/Pantrelo/src/map/icons/map.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -200,7 +190,7 @@ Item {
             TabButton {
                 objectName: "tabList"
                 text: "Lista"
-                icon.source: "src/map/icons/list.svg"
+                icon.source: "qrc:/Pantrelo/src/map/icons/list.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -208,7 +198,7 @@ Item {
             TabButton {
                 objectName: "tabFavorites"
                 text: "Ulubione"
-                icon.source: "src/map/icons/heart.svg"
+                icon.source: "qrc:/Pantrelo/src/map/icons/heart.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }

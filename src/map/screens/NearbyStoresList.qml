@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
 
 // The stores around the search centre (or the favourites) as rows: the name, the address
 // under it and the distance from the centre, a heart that toggles the favourite and a pin
@@ -61,7 +61,7 @@ Item {
         objectName: "storesEmpty"
         anchors.fill: parent
         visible: !!list.stores && list.count === 0
-        image: "assets/shops.png"
+        image: "qrc:/Pantrelo/assets/shops.png"
         text: list.favoritesOnly ? "Brak polubionych sklepów" : "Brak danych do wyświetlenia"
     }
 
@@ -162,8 +162,8 @@ Item {
                 IconButton {
                     objectName: "heart"
                     focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
-                    iconSource: row.favorite ? "src/map/icons/heart.svg"
-                                             : "src/map/icons/heart_outline.svg"
+                    iconSource: row.favorite ? "qrc:/Pantrelo/src/map/icons/heart.svg"
+                                             : "qrc:/Pantrelo/src/map/icons/heart_outline.svg"
                     iconColor: row.favorite ? "#e53935" : Material.foreground
                     toolTip: row.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                     Accessible.name: toolTip + ": " + row.name
@@ -172,7 +172,7 @@ Item {
                 IconButton {
                     objectName: "showOnMap"
                     focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
-                    iconSource: "src/map/icons/location_pin.svg"
+                    iconSource: "qrc:/Pantrelo/src/map/icons/location_pin.svg"
                     toolTip: "Pokaż na mapie"
                     Accessible.name: "Pokaż na mapie: " + row.name
                     onClicked: list.showStoreOnMap(row.storeId)

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import Pantrelo
+import Pantrelo.Map
+import Pantrelo.Components
 
 // The map tab: tiles, the device's location, a pin per store with its card, and a button
 // that brings the map back to the search centre. A right-click or a long press offers
@@ -133,7 +134,7 @@ Item {
                     objectName: "pin_" + storeId
                     width: 30
                     height: 30
-                    source: "assets/pinGreen.png"
+                    source: "qrc:/Pantrelo/assets/pinGreen.png"
                     sourceSize: Qt.size(60, 60)
                     MouseArea {
                         anchors.fill: parent
@@ -184,7 +185,7 @@ Item {
         anchors.margins: 16
         width: 56
         height: 56
-        icon.source: "src/map/icons/my_location.svg"
+        icon.source: "qrc:/Pantrelo/src/map/icons/my_location.svg"
         Material.background: Material.primary
         Material.foreground: "white"
         Accessible.name: "Wróć do mojego położenia"

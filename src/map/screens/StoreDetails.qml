@@ -2,7 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.impl
-import Pantrelo
+import Pantrelo.Map
+import Pantrelo.Components
+import Pantrelo.Core
+import Pantrelo.Settings
 
 // A store's details page: name, website link, phone and address (both copyable), the
 // favourite heart, and a button back to the map with the store centred.
@@ -79,7 +82,7 @@ Page {
             anchors.fill: parent
             IconButton {
                 objectName: "backButton"
-                iconSource: "src/map/icons/arrow_back.svg"
+                iconSource: "qrc:/Pantrelo/src/map/icons/arrow_back.svg"
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
                 onClicked: page.close()
@@ -95,7 +98,7 @@ Page {
             IconButton {
                 objectName: "detailsHeart"
                 visible: page.found
-                iconSource: page.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
+                iconSource: page.favorite ? "qrc:/Pantrelo/src/map/icons/heart.svg" : "qrc:/Pantrelo/src/map/icons/heart_outline.svg"
                 iconColor: page.favorite ? "#e53935" : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
@@ -135,7 +138,7 @@ Page {
                     width: 24
                     height: 24
                     sourceSize: Qt.size(24, 24)
-                    source: "src/map/icons/" + row.modelData.icon + ".svg"
+                    source: "qrc:/Pantrelo/src/map/icons/" + row.modelData.icon + ".svg"
                     color: Material.foreground
                 }
                 Column {
@@ -190,7 +193,7 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.kind === "phone" || row.modelData.kind === "address"
                     width: visible ? 48 : 0
-                    iconSource: "src/map/icons/copy.svg"
+                    iconSource: "qrc:/Pantrelo/src/map/icons/copy.svg"
                     toolTip: "Kopiuj"
                     Accessible.name: "Kopiuj: " + row.modelData.title.toLowerCase()
                     onClicked: {
@@ -218,7 +221,7 @@ Page {
         anchors.margins: 16
         width: 56
         height: 56
-        icon.source: "src/map/icons/location_pin.svg"
+        icon.source: "qrc:/Pantrelo/src/map/icons/location_pin.svg"
         Material.background: Material.primary
         Material.foreground: "white"
         Accessible.name: "Pokaż na mapie"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
 
 // What the map and list tabs show while they have no stores: a progress indicator while a
 // search runs; otherwise what happened and the way forward ("Ponów" after a failed search,

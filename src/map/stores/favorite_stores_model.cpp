@@ -1,12 +1,12 @@
-#include "favorite_stores_model.h"
+#include "map/stores/favorite_stores_model.h"
 
-#include "varn.h"
+#include "storage/varn.h"
 
 using pantrelo::Store;
 
 FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* saveStatus,
                                          QObject* parent)
-    : QObject(parent),
+    : ObservableModel(parent),
       m_saver(saveStatus,
               [this] {
                   BoxSaver::Entries entries;

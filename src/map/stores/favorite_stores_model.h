@@ -9,25 +9,32 @@
 #include <string>
 #include <vector>
 
-#include "app/save_status.h"
-#include "future.h"
-#include "store_list_model.h"
-#include "store_record.h"
+#include "core/model_registry.h"
+#include "core/observable_model.h"
+#include "core/save_status.h"
+#include "map/stores/store_list_model.h"
+#include "records/store_record.h"
+#include "storage/future.h"
 
 namespace varn {
 class BoxBase;
 class VarnImpl;
 }  // namespace varn
 
-class FavoriteStoresModel : public QObject {
+class FavoriteStoresModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("FavoriteStoresModel is obtained from Models")
+    QML_SINGLETON
     // The favourites as rows, in the model's order.
     Q_PROPERTY(StoreListModel* stores READ stores CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY changed)
 
 public:
+    // The screens' instance: made by the engine's model registry when first used.
+    static FavoriteStoresModel* create(QQmlEngine* engine, QJSEngine*) {
+        return ModelRegistry::singleton<FavoriteStoresModel>(engine);
+    }
+
     using StorePtr = std::shared_ptr<const pantrelo::Store>;
 
     // Starts opening the box and returns at once; the stored favourites arrive when it opens.
@@ -62,7 +69,6 @@ public:
     [[nodiscard]] bool isBoxOpen() const { return m_box != nullptr; }
 
 signals:
-    void changed();
     // The mark of that store changed (added, removed, or its record refreshed).
     void favoriteChanged(const QString& id);
 

@@ -1,4 +1,4 @@
-#include "geo.h"
+#include "map/stores/geo.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "places_client.h"
+#include "map/stores/places_client.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
@@ -9,8 +9,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include "geo.h"
-#include "store_json.h"
+#include "map/stores/geo.h"
+#include "map/stores/store_json.h"
 
 namespace pantrelo {
 

@@ -1,4 +1,4 @@
-#include "store_format.h"
+#include "map/stores/store_format.h"
 
 #include <QDesktopServices>
 #include <QUrl>

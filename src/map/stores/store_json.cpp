@@ -1,4 +1,4 @@
-#include "store_json.h"
+#include "map/stores/store_json.h"
 
 #include <QJsonArray>
 #include <QJsonValue>

@@ -5,7 +5,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "store_record.h"
+#include "records/store_record.h"
 
 namespace pantrelo {
 

@@ -1,12 +1,12 @@
-#include "store_list_model.h"
+#include "map/stores/store_list_model.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "favorite_stores_model.h"
-#include "geo.h"
+#include "map/stores/favorite_stores_model.h"
+#include "map/stores/geo.h"
+#include "map/stores/store_format.h"
 #include "map/view/web_mercator.h"
-#include "store_format.h"
 
 using pantrelo::Store;
 

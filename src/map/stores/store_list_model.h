@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "store_record.h"
+#include "records/store_record.h"
 
 class FavoriteStoresModel;
 

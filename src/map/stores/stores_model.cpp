@@ -1,16 +1,16 @@
-#include "stores_model.h"
+#include "map/stores/stores_model.h"
 
 #include <stdexcept>
 
-#include "app/message_host_key.h"
-#include "app/model_registry.h"
-#include "favorite_stores_model.h"
-#include "geo.h"
+#include "core/message_host_key.h"
+#include "core/model_registry.h"
 #include "map/position/chosen_place_model.h"
 #include "map/position/position_model.h"
+#include "map/stores/favorite_stores_model.h"
+#include "map/stores/geo.h"
+#include "map/stores/store_json.h"
 #include "settings/settings_model.h"
-#include "store_json.h"
-#include "varn.h"
+#include "storage/varn.h"
 
 using pantrelo::Store;
 
@@ -21,7 +21,7 @@ constexpr int kFailedMessageMs = 10000;
 StoresModel::StoresModel(PositionModel* position, FavoriteStoresModel* favorites, qint64 radius,
                          varn::VarnImpl& store, std::shared_ptr<pantrelo::PlacesClient> client,
                          MessageHostKey* messages, ChosenPlaceModel* place, QObject* parent)
-    : QObject(parent),
+    : ObservableModel(parent),
       m_position(position),
       m_favorites(favorites),
       m_radius(radius),

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "places_client.h"
-#include "store_list_model.h"
-#include "store_record.h"
+#include "core/observable_model.h"
+#include "map/stores/places_client.h"
+#include "map/stores/store_list_model.h"
+#include "records/store_record.h"
 
 namespace varn {
 class VarnImpl;
@@ -24,10 +25,10 @@ class ChosenPlaceModel;
 class MessageHostKey;
 class ModelRegistry;
 
-class StoresModel : public QObject {
+class StoresModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("StoresModel is obtained from Models")
+    QML_UNCREATABLE("The screens follow the current StoresModel through CurrentStores")
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     // The last search got no usable answer (unreachable, silent for the client's timeout, or
     // unreadable); still loading, until retry() asks again.
@@ -79,9 +80,6 @@ public:
 
     // Asks the service again after a failed search (the "Ponów" action).
     Q_INVOKABLE void retry();
-
-signals:
-    void changed();
 
 private:
     bool takeFromCache(double lat, double lng);

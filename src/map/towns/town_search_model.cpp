@@ -1,4 +1,4 @@
-#include "town_search_model.h"
+#include "map/towns/town_search_model.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "tile_layer.h"
+#include "map/view/tile_layer.h"
 
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tile_source.h"
-#include "web_mercator.h"
+#include "map/view/tile_source.h"
+#include "map/view/web_mercator.h"
 
 using namespace pantrelo::tiles;
 using pantrelo::mercator::kMaxZoom;

@@ -1,4 +1,4 @@
-#include "tile_source.h"
+#include "map/view/tile_source.h"
 
 #include <QCoreApplication>
 #include <QNetworkDiskCache>

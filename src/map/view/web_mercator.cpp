@@ -1,4 +1,4 @@
-#include "web_mercator.h"
+#include "map/view/web_mercator.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "world_layer.h"
+#include "map/view/world_layer.h"
 
 #include <QMetaProperty>
 

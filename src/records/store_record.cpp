@@ -1,6 +1,6 @@
-#include "store_record.h"
+#include "records/store_record.h"
 
-#include "field_record.h"
+#include "records/field_record.h"
 
 namespace pantrelo {
 

@@ -33,8 +33,9 @@ QtObject {
             item.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
     }
 
-    // The dialogs are loaded by name when first used: a singleton that named them as types
-    // would depend on its own module.
+    // The dialogs are loaded by URL when first used: a singleton that named them as types
+    // would depend on its own module. A bare file name is one of this module's dialogs;
+    // other modules pass Qt.resolvedUrl("TheirDialog.qml").
     function open(file, owner, properties) {
         const component = Qt.createComponent(file)
         if (component.status !== Component.Ready)

@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/message_host_key.h"
-#include "varn.h"
+#include "core/message_host_key.h"
+#include "storage/varn.h"
 
 class QQmlEngine;
 class QJSEngine;

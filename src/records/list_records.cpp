@@ -1,7 +1,7 @@
-#include "list_records.h"
+#include "records/list_records.h"
 
-#include "field_record.h"
-#include "recipes/recipe_record.h"
+#include "records/field_record.h"
+#include "records/recipe_record.h"
 
 namespace pantrelo {
 

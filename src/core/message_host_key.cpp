@@ -1,4 +1,4 @@
-#include "message_host_key.h"
+#include "core/message_host_key.h"
 
 #include <QQmlEngine>
 

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "future.h"
+#include "storage/future.h"
 
 // Each task is posted as a queued call, so tasks run one at a time in the order posted,
 // between the other events of the loop.

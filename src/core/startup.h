@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "future.h"
+#include "storage/future.h"
 
 namespace varn {
 class VarnImpl;

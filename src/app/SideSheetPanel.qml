@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Controls.Material.impl
 import QtQuick.Layouts
-import Pantrelo
+import Pantrelo.Components
+import Pantrelo.Settings
 
 // The panel of the settings side sheet: 400 wide, as tall as the window, at its right edge,
 // sliding in from beyond it in 300 ms; a click on the barrier beside it, the × button and
@@ -14,9 +15,7 @@ Popup {
     // What the sheet was closed with; "" unless closeWith() gave a value.
     property var result: ""
     signal finished(var value)
-
-    ModelDependency { id: settings; type: "SettingsModel" }
-    readonly property bool dark: settings.model ? settings.model.dark : false
+    readonly property bool dark: SettingsModel.dark
     readonly property color surfaceColor: AppColors.contentFrame(dark)
 
     function closeWith(value) {
@@ -90,7 +89,7 @@ Popup {
             }
             IconButton {
                 objectName: "sideSheetClose"
-                iconSource: "assets/icons/close.png"
+                iconSource: "qrc:/Pantrelo/assets/icons/close.png"
                 iconColor: sheet.Material.foreground
                 toolTip: "Zamknij"
                 shortcut: "Esc"

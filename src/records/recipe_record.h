@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "type_adapter.h"
-#include "value.h"
+#include "storage/type_adapter.h"
+#include "storage/value.h"
 
 namespace pantrelo {
 

@@ -1,13 +1,13 @@
-#include "startup.h"
+#include "core/startup.h"
 
 #include <QEventLoop>
 #include <QStandardPaths>
 #include <exception>
 
-#include "errors.h"
-#include "list/list_records.h"
-#include "records.h"
-#include "varn.h"
+#include "records/list_records.h"
+#include "records/records.h"
+#include "storage/errors.h"
+#include "storage/varn.h"
 
 namespace {
 

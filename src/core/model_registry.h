@@ -1,17 +1,16 @@
-// Makes the application's observable models obtainable by their type name. A model is
-// constructed the first time it is obtained and lives as long as the registry, unless it is
-// a replaced model: one that is rebuilt whenever one of its source models notifies.
+// Makes the application's observable models by their type. A model is constructed the first
+// time it is obtained and lives as long as the registry, unless it is a replaced model: one
+// that is rebuilt whenever one of its source models notifies.
 //
-// A model notifies through its `changed()` signal. Screens obtain a model either for a
-// single use (`Models.obtain(type)`), or as a dependency (`ModelDependency`), which follows
-// the model's replacements and counts its notifications.
+// A model notifies through ObservableModel::changed(). Screens reach a model as the typed
+// QML singleton of its class (`GroceryListModel.undo()`), which the registry makes when it
+// is first used; bindings on it render again when it notifies. A replaced model is followed
+// through a ModelDependency, which takes each new instance and counts its notifications.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -21,8 +20,6 @@ class QJSEngine;
 
 class ModelRegistry : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Models)
-    QML_SINGLETON
 
 public:
     using Factory = std::function<QObject*(ModelRegistry&)>;
@@ -39,19 +36,32 @@ public:
     void declareReplaced(const QString& type, const QStringList& sources, Factory factory);
 
     // The model, constructed now if this is the first time; nullptr if it is not declared.
-    Q_INVOKABLE QObject* obtain(const QString& type);
+    QObject* obtain(const QString& type);
     template <class T>
     [[nodiscard]] T* obtain() {
-        return qobject_cast<T*>(obtain(QString::fromLatin1(T::staticMetaObject.className())));
+        return qobject_cast<T*>(obtain(typeName<T>()));
     }
     // The model if it has been constructed, without constructing it.
-    [[nodiscard]] Q_INVOKABLE QObject* existing(const QString& type) const;
+    [[nodiscard]] QObject* existing(const QString& type) const;
+    template <class T>
+    [[nodiscard]] T* existing() const {
+        return qobject_cast<T*>(existing(typeName<T>()));
+    }
     [[nodiscard]] bool isDeclared(const QString& type) const;
 
-    // Makes this registry the `Models` singleton of `engine`.
+    // Makes this registry the one whose models the screens of `engine` use.
     void install(QQmlEngine& engine);
     [[nodiscard]] static ModelRegistry* of(const QQmlEngine* engine);
-    static ModelRegistry* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+
+    // The model of class T for the screens of `engine`: what a model's QML singleton
+    // factory returns. The engine never owns it.
+    template <class T>
+    static T* singleton(QQmlEngine* engine) {
+        ModelRegistry* registry = of(engine);
+        T* model = registry ? registry->obtain<T>() : nullptr;
+        if (!model) warnNoSingleton(typeName<T>());
+        return model;
+    }
 
 signals:
     void constructed(const QString& type, QObject* model);
@@ -59,6 +69,12 @@ signals:
     void replaced(const QString& type, QObject* model);
 
 private:
+    template <class T>
+    static QString typeName() {
+        return QString::fromLatin1(T::staticMetaObject.className());
+    }
+    static void warnNoSingleton(const QString& type);
+
     struct Entry {
         QString type;
         Factory factory;
@@ -75,29 +91,21 @@ private:
     std::vector<int> m_constructing;
 };
 
-// A screen's dependency on one model: `model` follows the model's replacements and
-// `revision` grows by one at each of its notifications, so that bindings on either render
-// again.
-class ModelDependency : public QObject, public QQmlParserStatus {
+// A dependency on one model: `model` follows the model's replacements and `revision` grows
+// by one at each of its notifications, so that bindings on either render again.
+class ModelDependency : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString type READ type WRITE setType NOTIFY typeChanged)
     Q_PROPERTY(QObject* model READ model NOTIFY modelChanged)
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 
 public:
-    explicit ModelDependency(QObject* parent = nullptr);
-    // For C++ holders; QML finds the registry of its engine.
     ModelDependency(ModelRegistry& registry, const QString& type, QObject* parent = nullptr);
 
     [[nodiscard]] QString type() const { return m_type; }
     void setType(const QString& type);
     [[nodiscard]] QObject* model() const { return m_model; }
     [[nodiscard]] int revision() const { return m_revision; }
-
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void typeChanged();
@@ -109,12 +117,12 @@ signals:
 private:
     void attach();
     void follow(QObject* model);
-    void onNotified();
+    void countNotification();
 
     QPointer<ModelRegistry> m_registry;
     QString m_type;
     QPointer<QObject> m_model;
     QMetaObject::Connection m_replacedConnection;
+    QMetaObject::Connection m_notifiedConnection;
     int m_revision = 0;
-    bool m_complete = false;
 };

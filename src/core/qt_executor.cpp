@@ -1,4 +1,4 @@
-#include "qt_executor.h"
+#include "core/qt_executor.h"
 
 #include <QMetaObject>
 

@@ -1,11 +1,11 @@
-#include "app/save_status.h"
+#include "core/save_status.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
 #include <algorithm>
 #include <cstdio>
 
-#include "app/message_host_key.h"
+#include "core/message_host_key.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "recipe_record.h"
+#include "records/recipe_record.h"
 
-#include "field_record.h"
+#include "records/field_record.h"
 
 namespace pantrelo {
 

@@ -27,7 +27,8 @@ Flickable {
             objectName: "emptyImage"
             anchors.horizontalCenter: parent.horizontalCenter
             // Asset paths are relative to the application's root.
-            source: empty.image.length > 0 ? Qt.resolvedUrl(empty.image) : ""
+            source: empty.image.length === 0 ? ""
+                    : empty.image.indexOf(":") >= 0 ? empty.image : "qrc:/Pantrelo/" + empty.image
             fillMode: Image.PreserveAspectFit
             width: Math.min(implicitWidth, parent.width)
             height: width > 0 && implicitWidth > 0 ? implicitHeight * width / implicitWidth : 0

@@ -1,35 +1,26 @@
-#include "model_registry.h"
+#include "core/model_registry.h"
 
 #include <QJSEngine>
-#include <QMetaMethod>
 #include <QQmlEngine>
 #include <algorithm>
+
+#include "core/observable_model.h"
 
 namespace {
 
 constexpr const char* kEngineProperty = "_pantreloModels";
 
-// Calls a function whenever a model emits `changed()`; the model's class is only known at
-// run time, so the signal is found by name. Deleting the relay stops the listening.
-class NotifyRelay final : public QObject {
-    Q_OBJECT
-
-public:
-    NotifyRelay(QObject* model, std::function<void()> onNotify, QObject* parent)
-        : QObject(parent), m_onNotify(std::move(onNotify)) {
-        const QMetaObject* meta = model->metaObject();
-        const int signal = meta->indexOfSignal("changed()");
-        if (signal < 0) return;
-        const int slot = staticMetaObject.indexOfSlot("relay()");
-        connect(model, meta->method(signal), this, staticMetaObject.method(slot));
+// Calls `onNotify` whenever `model` notifies, until the returned connection is broken or
+// `context` goes.
+QMetaObject::Connection onNotified(QObject* model, QObject* context,
+                                   std::function<void()> onNotify) {
+    auto* observable = qobject_cast<ObservableModel*>(model);
+    if (!observable) {
+        qWarning("Models: %s does not notify", model->metaObject()->className());
+        return {};
     }
-
-public slots:
-    void relay() { m_onNotify(); }
-
-private:
-    std::function<void()> m_onNotify;
-};
+    return QObject::connect(observable, &ObservableModel::changed, context, std::move(onNotify));
+}
 
 }  // namespace
 
@@ -89,10 +80,8 @@ QObject* ModelRegistry::obtain(const QString& type) {
     for (const QString& source : entry.sources) {
         QObject* sourceModel = obtain(source);
         if (!sourceModel) continue;
-        auto* relay = new NotifyRelay(
-            sourceModel, [this, index] { rebuild(index); }, this);
         entry.sourceConnections.push_back(
-            connect(sourceModel, &QObject::destroyed, relay, &QObject::deleteLater));
+            onNotified(sourceModel, this, [this, index] { rebuild(index); }));
     }
     return model;
 }
@@ -132,21 +121,15 @@ ModelRegistry* ModelRegistry::of(const QQmlEngine* engine) {
     return qobject_cast<ModelRegistry*>(engine->property(kEngineProperty).value<QObject*>());
 }
 
-ModelRegistry* ModelRegistry::create(QQmlEngine* engine, QJSEngine*) {
-    ModelRegistry* registry = of(engine);
-    if (registry)
-        QJSEngine::setObjectOwnership(registry, QJSEngine::CppOwnership);
-    else
-        qWarning("Models: no registry was installed in this engine");
-    return registry;
+void ModelRegistry::warnNoSingleton(const QString& type) {
+    qWarning("Models: no %s for this engine: no registry was installed, or it does not make one",
+             qPrintable(type));
 }
 
 // ---------------------------------------------------------------------------------------
 
-ModelDependency::ModelDependency(QObject* parent) : QObject(parent) {}
-
 ModelDependency::ModelDependency(ModelRegistry& registry, const QString& type, QObject* parent)
-    : QObject(parent), m_registry(&registry), m_type(type), m_complete(true) {
+    : QObject(parent), m_registry(&registry), m_type(type) {
     attach();
 }
 
@@ -154,12 +137,6 @@ void ModelDependency::setType(const QString& type) {
     if (type == m_type) return;
     m_type = type;
     emit typeChanged();
-    if (m_complete) attach();
-}
-
-void ModelDependency::componentComplete() {
-    m_complete = true;
-    if (!m_registry) m_registry = ModelRegistry::of(qmlEngine(this));
     attach();
 }
 
@@ -179,18 +156,14 @@ void ModelDependency::attach() {
 void ModelDependency::follow(QObject* model) {
     if (model == m_model) return;
     // Stop listening to the previous instance before taking the new one.
-    for (QObject* relay : findChildren<NotifyRelay*>(Qt::FindDirectChildrenOnly)) delete relay;
+    disconnect(m_notifiedConnection);
     m_model = model;
-    if (model)
-        new NotifyRelay(
-            model, [this] { onNotified(); }, this);
+    if (model) m_notifiedConnection = onNotified(model, this, [this] { countNotification(); });
     emit modelChanged();
 }
 
-void ModelDependency::onNotified() {
+void ModelDependency::countNotification() {
     ++m_revision;
     emit notified();
     emit revisionChanged();
 }
-
-#include "model_registry.moc"
