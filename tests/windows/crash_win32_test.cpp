@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "box_test_support.h"
 #include "child_process.h"
 #include "journal.h"
+#include "support/box_test_support.h"
 #include "varn.h"
 
 namespace varn::windows_test {
@@ -28,7 +28,7 @@ faults::Content contentOf(const JournalState& state) {
 
 TEST(Win32Crash, ConfirmedWritesSurviveTerminateProcess) {
     constexpr int kRounds = 8;
-    faults::ScratchDir dir("varn_terminate");
+    varn_test::TempDir dir("varn_terminate");
     std::mt19937 rng(20261216);
     JournalState state;  // the box's content after the writes confirmed so far
     std::int64_t nextSeq = 1;
