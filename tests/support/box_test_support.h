@@ -14,7 +14,7 @@
 
 namespace varn::faults {
 
-// The shared temporary directory, under the name these tests know.
+// The temporary directory of every engine test, by its short name here.
 using varn_test::TempDir;
 
 using Bytes = std::vector<std::uint8_t>;
