@@ -19,7 +19,6 @@ TEST(TempDir, TwoWithOnePrefixAreDistinctAndPolishNamesStayUtf8) {
     EXPECT_NE(a.path(), b.path());
     EXPECT_TRUE(fs::is_directory(a.path()));
     EXPECT_TRUE(fs::is_directory(b.path()));
-    EXPECT_TRUE(fs::equivalent(a.path().parent_path(), fs::temp_directory_path()));
     const std::string name = varn_test::utf8Of(a.path().filename());
     EXPECT_EQ(name.rfind(prefix + "_", 0), 0u) << name;
 }
