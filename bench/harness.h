@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
@@ -145,25 +147,14 @@ inline double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// A fresh directory under `base`, removed with everything in it when this goes away.
-class ScratchDir {
+// A fresh directory under `base` for one measurement, removed with everything in it when
+// this goes away, unless VARN_BENCH_KEEP is set (to profile the files by hand).
+class ScratchDir : public varn_test::TempDir {
 public:
-    ScratchDir(const std::string& base, const std::string& tag) {
-        std::string templ = base + "/varn-bench-" + tag + "-XXXXXX";
-        if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed under " + base);
-        m_path = templ;
+    ScratchDir(const std::string& base, const std::string& tag)
+        : TempDir("varn-bench-" + tag, base) {
+        if (std::getenv("VARN_BENCH_KEEP")) keep();
     }
-    ~ScratchDir() {
-        if (std::getenv("VARN_BENCH_KEEP")) return;  // left for profiling the files by hand
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    [[nodiscard]] const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
 };
 
 // Bytes of every regular file under `path`.

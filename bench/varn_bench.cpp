@@ -142,7 +142,7 @@ void benchFill(const Config& config, const KeySet& keys, const ValuePool& values
           {"fill-random", &random}}) {
         for (const EngineKind& kind : engineKinds(config)) {
             ScratchDir dir(config.base, "fill");
-            auto e = kind.make(dir.path());
+            auto e = kind.make(dir.str());
             const double cpu0 = processCpuSeconds();
             const auto start = Clock::now();
             fillAll(*e, keys, values, *order, config.batch);
@@ -216,7 +216,7 @@ void benchChurn(const Config& config, const KeySet& keys, const KeySet& absent,
 
     for (const EngineKind& kind : engineKinds(config)) {
         ScratchDir dir(config.base, "churn");
-        auto e = kind.make(dir.path());
+        auto e = kind.make(dir.str());
         fillAll(*e, keys, values, preload, config.batch);
         std::vector<std::size_t> expected(config.entries);  // value number per key
         for (std::size_t n = 0; n < preload.size(); ++n) expected[preload[n]] = n;
@@ -258,13 +258,13 @@ void benchChurn(const Config& config, const KeySet& keys, const KeySet& absent,
 
         if (!kind.reader.empty()) benchReads(config, *e, kind.reader, keys, absent);
         e->close();
-        const auto bytes = static_cast<double>(directoryBytes(dir.path()));
+        const auto bytes = static_cast<double>(directoryBytes(dir.str()));
         record("churn-disk", kind.name, bytes);
         row("churn-disk", kind.name, bytes / 1e6, "MB", "(files after close)");
 
         if (kind.ours) {
             // What reached the file is what the application wrote.
-            OursEngine reopened(dir.path(), false);
+            OursEngine reopened(dir.str(), false);
             expect(reopened.box().length() == config.entries, "entries after reopen");
             for (std::size_t i = 0; i < config.entries; i += 101) {
                 auto v = reopened.box().get(varn::Key(keys[i]));
@@ -329,8 +329,8 @@ void benchReplay(const Config& config, const ValuePool& values) {
                                     "-" + std::to_string(deadPercent) + "dead";
             const std::string workload = "replay-" + tag;
             ScratchDir dir(config.base, "replay");
-            const std::string oursDir = dir.path() + "/ours";
-            const std::string levelDir = dir.path() + "/level";
+            const std::string oursDir = dir.file("ours");
+            const std::string levelDir = dir.file("level");
             std::filesystem::create_directories(oursDir);
             std::filesystem::create_directories(levelDir);
 

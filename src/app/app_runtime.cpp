@@ -10,6 +10,7 @@
 #include "core/save_status.h"
 #include "list/lists_model.h"
 #include "map/position/chosen_place_model.h"
+#include "map/position/live_location.h"
 #include "map/position/position_model.h"
 #include "map/stores/favorite_stores_model.h"
 #include "map/stores/places_client.h"
@@ -30,6 +31,7 @@ AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configura
       m_messageHostKey(std::make_unique<MessageHostKey>(nullptr)),
       m_saveStatus(std::make_unique<SaveStatus>(nullptr)),
       m_models(std::make_unique<ModelRegistry>(nullptr)),
+      m_positionService(new QtPositionService(this)),
       m_configuration(std::move(configuration)) {
     m_saveStatus->setMessageHost(m_messageHostKey.get());
     // Failed writes that no model watches (the stores cache) are told like any other.
@@ -67,7 +69,7 @@ void AppRuntime::declareModels() {
     // PositionModel, SettingsModel and ChosenPlaceModel as its sources. A model may obtain
     // only those declared before it; each is declared here when it comes into being.
     m_models->declare(QStringLiteral("PositionModel"), [this](ModelRegistry&) -> QObject* {
-        return new PositionModel(new QtPositionService, m_messageHostKey.get());
+        return new PositionModel(m_positionService, m_messageHostKey.get());
     });
     m_models->declare(QStringLiteral("FavoriteStoresModel"), [this](ModelRegistry&) -> QObject* {
         return new FavoriteStoresModel(*m_store, m_saveStatus.get());
@@ -102,6 +104,7 @@ void AppRuntime::install(QQmlEngine& engine) {
     engine.setProperty(MapMath::kTileServerProperty, m_configuration.tileServer());
     m_models->install(engine);
     m_messageHostKey->install(engine);
+    LiveLocation::install(engine, m_positionService);
     m_saveStatus->install(engine);
     if (m_backup) m_backup->install(engine);
 }

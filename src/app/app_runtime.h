@@ -1,7 +1,7 @@
 // Everything the application holds while it runs, apart from its screens: the box store
 // on the Qt event loop, the model registry with the declared models, the transient-message
-// key, the platform's brightness and the configuration. main() and the screen tests build
-// one the same way.
+// key, the platform's brightness and position service, and the configuration. main() and the
+// screen tests build one the same way.
 #pragma once
 
 #include <QObject>
@@ -21,6 +21,7 @@ class MessageHostKey;
 class PlatformBrightness;
 class SaveStatus;
 class BackupModel;
+class PositionService;
 
 class AppRuntime : public QObject {
     Q_OBJECT
@@ -36,7 +37,8 @@ public:
     // Disposes of the models, then closes every open box and waits until they are closed.
     void shutdown();
 
-    // Makes the registry, the message key and the types of the application known to QML.
+    // Makes the registry, the message key, the position service and the types of the
+    // application known to QML.
     void install(QQmlEngine& engine);
 
     [[nodiscard]] varn::VarnImpl& store() const { return *m_store; }
@@ -58,6 +60,9 @@ private:
     std::unique_ptr<SaveStatus> m_saveStatus;
     std::unique_ptr<ModelRegistry> m_models;
     std::unique_ptr<BackupModel> m_backup;
+    // The platform's, shared by the position model and the map's live location; a child of
+    // this runtime, so that the position model, which adopts an orphan service, leaves it be.
+    PositionService* m_positionService;
     Configuration m_configuration;
     bool m_closed = false;
 };

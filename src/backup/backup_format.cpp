@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "records/box_names.h"
 #include "records/list_records.h"
 #include "records/recipe_record.h"
 #include "records/store_record.h"
@@ -21,16 +22,6 @@ using varn::Kind;
 using varn::Value;
 
 namespace {
-
-constexpr const char* kListsBox = "groceryLists";
-constexpr const char* kCurrentListBox = "lastOpenedList";
-constexpr const char* kRecipesBox = "customRecipes";
-constexpr const char* kFavoriteRecipesBox = "favoriteRecipes";
-constexpr const char* kFavoriteStoresBox = "favorite_stores";
-constexpr const char* kSettingsBox = "settings";
-constexpr const char* kChosenPlaceBox = "chosen_place";
-constexpr const char* kCurrentListKey = "index";
-constexpr const char* kFavoriteRecipesKey = "favorite";
 
 // JSON numbers are doubles to most readers: integers beyond 2^53 travel as decimal texts.
 constexpr std::int64_t kLargestExactInteger = (std::int64_t{1} << 53) - 1;
@@ -169,14 +160,14 @@ std::int64_t intKey(const Key& key, const char* box) {
 QJsonArray listsJson(const Entries& entries) {
     QJsonArray lists;
     for (const auto& [key, value] : entries) {
-        const auto& list = recordIn<GroceryList>(value, kListsBox);
+        const auto& list = recordIn<GroceryList>(value, box_names::kGroceryLists);
         QJsonArray items;
         for (const auto& item : list.items)
             items.append(QJsonObject{{"name", textJson(item->name)},
                                      {"quantity", integerJson(item->quantity)},
                                      {"unit", QString::fromLatin1(unitTypeName(item->unit))},
                                      {"checked", item->checked}});
-        lists.append(QJsonObject{{"key", integerJson(intKey(key, kListsBox))},
+        lists.append(QJsonObject{{"key", integerJson(intKey(key, box_names::kGroceryLists))},
                                  {"name", textJson(list.name)},
                                  {"items", items}});
     }
@@ -192,9 +183,9 @@ QJsonArray textsJson(const std::vector<std::string>& texts) {
 QJsonArray recipesJson(const Entries& entries) {
     QJsonArray recipes;
     for (const auto& [key, value] : entries) {
-        const auto& recipe = recordIn<Recipe>(value, kRecipesBox);
+        const auto& recipe = recordIn<Recipe>(value, box_names::kCustomRecipes);
         recipes.append(
-            QJsonObject{{"key", integerJson(intKey(key, kRecipesBox))},
+            QJsonObject{{"key", integerJson(intKey(key, box_names::kCustomRecipes))},
                         {"id", integerJson(recipe.id)},
                         {"title", textJson(recipe.title)},
                         {"products", textsJson(recipe.products)},
@@ -213,10 +204,10 @@ QJsonValue optionalTextJson(const std::optional<std::string>& text) {
 QJsonArray storesJson(const Entries& entries) {
     QJsonArray stores;
     for (const auto& [key, value] : entries) {
-        const auto& store = recordIn<Store>(value, kFavoriteStoresBox);
+        const auto& store = recordIn<Store>(value, box_names::kFavoriteStores);
         QJsonArray location;
         for (const double d : store.location) location.append(doubleJson(d));
-        stores.append(QJsonObject{{"key", textKeyName(key, kFavoriteStoresBox)},
+        stores.append(QJsonObject{{"key", textKeyName(key, box_names::kFavoriteStores)},
                                   {"id", textJson(store.id)},
                                   {"name", textJson(store.name)},
                                   {"address", optionalTextJson(store.address)},
@@ -532,9 +523,13 @@ void sortByKey(Entries& entries, const char* box) {
 
 const std::vector<BoxKind>& userBoxes() {
     static const std::vector<BoxKind> boxes = {
-        {kListsBox, "GroceryList"}, {kCurrentListBox, ""},    {kRecipesBox, "Recipe"},
-        {kFavoriteRecipesBox, ""},  {kFavoriteStoresBox, ""}, {kSettingsBox, ""},
-        {kChosenPlaceBox, ""},
+        {box_names::kGroceryLists, "GroceryList"},
+        {box_names::kLastOpenedList, ""},
+        {box_names::kCustomRecipes, "Recipe"},
+        {box_names::kFavoriteRecipes, ""},
+        {box_names::kFavoriteStores, ""},
+        {box_names::kSettings, ""},
+        {box_names::kChosenPlace, ""},
     };
     return boxes;
 }
@@ -570,16 +565,16 @@ QString Summary::text() const {
 
 Summary summarize(const Contents& contents) {
     Summary summary;
-    for (const auto& [key, value] : contents.entries(kListsBox)) {
+    for (const auto& [key, value] : contents.entries(box_names::kGroceryLists)) {
         ++summary.lists;
         if (const auto list = value.kind() == Kind::Record ? value.record<GroceryList>() : nullptr)
             summary.items += static_cast<int>(list->items.size());
     }
-    summary.recipes = static_cast<int>(contents.entries(kRecipesBox).size());
-    for (const auto& [key, value] : contents.entries(kFavoriteRecipesBox))
+    summary.recipes = static_cast<int>(contents.entries(box_names::kCustomRecipes).size());
+    for (const auto& [key, value] : contents.entries(box_names::kFavoriteRecipes))
         if (value.kind() == Kind::IntList)
             summary.favoriteRecipes += static_cast<int>(value.asIntList().size());
-    summary.favoriteStores = static_cast<int>(contents.entries(kFavoriteStoresBox).size());
+    summary.favoriteStores = static_cast<int>(contents.entries(box_names::kFavoriteStores).size());
     return summary;
 }
 
@@ -588,18 +583,20 @@ QByteArray toJson(const Contents& contents, const QDateTime& exportedAt) {
         {"format", QString::fromLatin1(kFormatName)},
         {"version", kFormatVersion},
         {"exportedAt", exportedAt.toUTC().toString(Qt::ISODate)},
-        {"lists", listsJson(contents.entries(kListsBox))},
-        {"recipes", recipesJson(contents.entries(kRecipesBox))},
-        {"favoriteStores", storesJson(contents.entries(kFavoriteStoresBox))},
-        {"settings", keyedValuesJson(contents.entries(kSettingsBox), kSettingsBox)},
-        {"chosenPlace", keyedValuesJson(contents.entries(kChosenPlaceBox), kChosenPlaceBox)},
+        {"lists", listsJson(contents.entries(box_names::kGroceryLists))},
+        {"recipes", recipesJson(contents.entries(box_names::kCustomRecipes))},
+        {"favoriteStores", storesJson(contents.entries(box_names::kFavoriteStores))},
+        {"settings", keyedValuesJson(contents.entries(box_names::kSettings), box_names::kSettings)},
+        {"chosenPlace",
+         keyedValuesJson(contents.entries(box_names::kChosenPlace), box_names::kChosenPlace)},
     };
-    const QJsonValue current = singleValueJson(contents.entries(kCurrentListBox), kCurrentListKey,
-                                               kCurrentListBox, Kind::List);
+    const QJsonValue current =
+        singleValueJson(contents.entries(box_names::kLastOpenedList), box_names::kLastOpenedListKey,
+                        box_names::kLastOpenedList, Kind::List);
     if (!current.isUndefined()) root.insert("currentList", current);
     const QJsonValue favorites =
-        singleValueJson(contents.entries(kFavoriteRecipesBox), kFavoriteRecipesKey,
-                        kFavoriteRecipesBox, Kind::IntList);
+        singleValueJson(contents.entries(box_names::kFavoriteRecipes),
+                        box_names::kFavoriteRecipesKey, box_names::kFavoriteRecipes, Kind::IntList);
     if (!favorites.isUndefined()) root.insert("favoriteRecipes", favorites);
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
@@ -630,18 +627,20 @@ Contents fromJson(const QByteArray& json) {
     if (version < 1) wrongKind(Path("version"), "numerem wersji od 1 wzwyż");
 
     Contents contents;
-    contents.boxes[kListsBox] = listsAt(field(root, "lists", Path("")), Path("lists"));
-    contents.boxes[kRecipesBox] = recipesAt(field(root, "recipes", Path("")), Path("recipes"));
-    contents.boxes[kFavoriteStoresBox] =
+    contents.boxes[box_names::kGroceryLists] =
+        listsAt(field(root, "lists", Path("")), Path("lists"));
+    contents.boxes[box_names::kCustomRecipes] =
+        recipesAt(field(root, "recipes", Path("")), Path("recipes"));
+    contents.boxes[box_names::kFavoriteStores] =
         storesAt(field(root, "favoriteStores", Path("")), Path("favoriteStores"));
-    contents.boxes[kSettingsBox] =
+    contents.boxes[box_names::kSettings] =
         keyedValuesAt(field(root, "settings", Path("")), Path("settings"));
-    contents.boxes[kChosenPlaceBox] =
+    contents.boxes[box_names::kChosenPlace] =
         keyedValuesAt(field(root, "chosenPlace", Path("")), Path("chosenPlace"));
-    contents.boxes[kCurrentListBox] =
-        singleValueAt(root, "currentList", kCurrentListKey, Kind::List);
-    contents.boxes[kFavoriteRecipesBox] =
-        singleValueAt(root, "favoriteRecipes", kFavoriteRecipesKey, Kind::IntList);
+    contents.boxes[box_names::kLastOpenedList] =
+        singleValueAt(root, "currentList", box_names::kLastOpenedListKey, Kind::List);
+    contents.boxes[box_names::kFavoriteRecipes] =
+        singleValueAt(root, "favoriteRecipes", box_names::kFavoriteRecipesKey, Kind::IntList);
     for (auto& [name, entries] : contents.boxes) sortByKey(entries, name.c_str());
     return contents;
 }

@@ -4,14 +4,18 @@
 #include <QStandardPaths>
 #include <exception>
 
+#include "records/box_names.h"
 #include "records/list_records.h"
 #include "records/records.h"
 #include "storage/errors.h"
 #include "storage/varn.h"
 
+namespace box_names = pantrelo::box_names;
+
 namespace {
 
-constexpr const char* kStartupBoxes[] = {"groceryLists", "stores", "lastOpenedList"};
+constexpr const char* kStartupBoxes[] = {box_names::kGroceryLists, box_names::kStores,
+                                         box_names::kLastOpenedList};
 
 // The lock failure of a box that another process holds open.
 bool isHeldLock(const varn::IoError& error) {

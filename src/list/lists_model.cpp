@@ -5,16 +5,13 @@
 #include <algorithm>
 
 #include "list/list_pdf.h"
+#include "records/box_names.h"
 
 using pantrelo::GroceryList;
 using pantrelo::ListItem;
 using pantrelo::UnitType;
 
-namespace {
-constexpr const char* kListsBox = "groceryLists";
-constexpr const char* kLastOpenedBox = "lastOpenedList";
-constexpr const char* kIndexKey = "index";
-}  // namespace
+namespace box_names = pantrelo::box_names;
 
 // ---------------------------------------------------------------------------------------
 // ListItemsModel
@@ -72,8 +69,8 @@ void ListItemsModel::resetAll() {
 
 GroceryListModel::GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent),
-      m_listsBox(store.box<GroceryList>(kListsBox)),
-      m_lastOpenedBox(store.box(kLastOpenedBox)),
+      m_listsBox(store.box<GroceryList>(box_names::kGroceryLists)),
+      m_lastOpenedBox(store.box(box_names::kLastOpenedList)),
       m_listsSaver(saveStatus,
                    [this] {
                        BoxSaver::Entries entries;
@@ -87,7 +84,8 @@ GroceryListModel::GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus
       m_indexSaver(
           saveStatus,
           [this] {
-              return BoxSaver::Entries{{varn::Key(kIndexKey), varn::Value(m_currentListIndex)}};
+              return BoxSaver::Entries{
+                  {varn::Key(box_names::kLastOpenedListKey), varn::Value(m_currentListIndex)}};
           },
           BoxSaver::Others::Keep),
       m_items(*this) {
@@ -98,7 +96,8 @@ GroceryListModel::GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus
     for (const auto& list : m_listsBox.values())
         m_lists.push_back(std::const_pointer_cast<GroceryList>(list));
     for (std::size_t i = 0; i < m_lists.size(); ++i) m_keys.push_back(m_listsBox.base().keyAt(i));
-    if (auto stored = m_lastOpenedBox->get(kIndexKey); stored && stored->isInt()) {
+    if (auto stored = m_lastOpenedBox->get(box_names::kLastOpenedListKey);
+        stored && stored->isInt()) {
         const auto index = stored->asInt();
         // A stored position that is no longer a list is ignored and left as it is.
         if (index >= 0 && index < static_cast<qint64>(m_lists.size()))
@@ -156,8 +155,9 @@ varn::Key GroceryListModel::newListKey() {
 }
 
 void GroceryListModel::setCurrentListIndex(int index) {
-    m_indexSaver.write(
-        [index](varn::BoxBase& box) { return box.put(varn::Key(kIndexKey), varn::Value(index)); });
+    m_indexSaver.write([index](varn::BoxBase& box) {
+        return box.put(varn::Key(box_names::kLastOpenedListKey), varn::Value(index));
+    });
     const bool switched = index != m_currentListIndex;
     m_currentListIndex = index;
     if (switched) m_items.resetAll();

@@ -20,21 +20,35 @@ QGeoPositionInfoSource* QtPositionService::createSource(QObject* parent) {
     return QGeoPositionInfoSource::createDefaultSource(parent);
 }
 
-QtPositionService::QtPositionService(QObject* parent)
-    : PositionService(parent), m_source(createSource(this)) {}
+QtPositionService::QtPositionService(QObject* parent) : PositionService(parent) {}
+
+QGeoPositionInfoSource* QtPositionService::source() {
+    if (!m_sourceMade) {
+        m_sourceMade = true;
+        m_source = createSource(this);
+    }
+    return m_source;
+}
+
+QGeoPositionInfoSource* QtPositionService::createLiveSource(QObject* parent) {
+    QGeoPositionInfoSource* live = createSource(parent);
+    if (live) live->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    return live;
+}
 
 // Answers are queued so that they always come after the caller has returned, as a real
 // platform's do.
 void QtPositionService::isLocationServiceEnabled(std::function<void(bool)> answer) {
+    QGeoPositionInfoSource* s = source();
     const bool enabled =
-        m_source && m_source->error() != QGeoPositionInfoSource::ClosedError &&
-        m_source->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+        s && s->error() != QGeoPositionInfoSource::ClosedError &&
+        s->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
     QTimer::singleShot(0, this, [answer = std::move(answer), enabled] { answer(enabled); });
 }
 
-PositionService::Permission QtPositionService::currentPermission() const {
-    if (m_source && m_source->error() == QGeoPositionInfoSource::AccessError)
-        return Permission::DeniedForever;
+PositionService::Permission QtPositionService::currentPermission() {
+    QGeoPositionInfoSource* s = source();
+    if (s && s->error() == QGeoPositionInfoSource::AccessError) return Permission::DeniedForever;
     return Permission::WhileInUse;
 }
 
@@ -49,7 +63,7 @@ void QtPositionService::requestPermission(std::function<void(Permission)> answer
 
 void QtPositionService::getCurrentPosition(
     std::function<void(std::optional<QGeoCoordinate>)> answer) {
-    if (!m_source) {
+    if (!source()) {
         QTimer::singleShot(0, this, [answer = std::move(answer)] { answer(std::nullopt); });
         return;
     }

@@ -30,13 +30,17 @@ public:
     void checkPermission(std::function<void(Permission)> answer) override;
     void requestPermission(std::function<void(Permission)> answer) override;
     void getCurrentPosition(std::function<void(std::optional<QGeoCoordinate>)> answer) override;
-
-    // A new source as the application uses it (the recording when configured); nullptr when
-    // the platform has none. For the map's live location as well.
-    [[nodiscard]] static QGeoPositionInfoSource* createSource(QObject* parent);
+    [[nodiscard]] QGeoPositionInfoSource* createLiveSource(QObject* parent) override;
 
 private:
-    [[nodiscard]] Permission currentPermission() const;
+    // A new source as the application uses it (the recording when configured); nullptr when
+    // the platform has none.
+    [[nodiscard]] static QGeoPositionInfoSource* createSource(QObject* parent);
+    // The source of the one-shot answers, made on the first question: the application makes
+    // this service at start, and a platform's source may be slow to make.
+    QGeoPositionInfoSource* source();
+    [[nodiscard]] Permission currentPermission();
 
+    bool m_sourceMade = false;
     QPointer<QGeoPositionInfoSource> m_source;
 };

@@ -8,15 +8,17 @@
 #include <limits>
 
 #include "list/lists_model.h"
+#include "records/box_names.h"
 #include "records/list_records.h"
 
 using pantrelo::Recipe;
 using recipes::RecipePtr;
 using recipes::toQString;
 
+namespace box_names = pantrelo::box_names;
+
 namespace {
 
-constexpr const char* kFavoriteKey = "favorite";
 // Box keys are unsigned 32-bit integers.
 constexpr std::int64_t kMaxKey = 4294967295LL;
 
@@ -76,7 +78,7 @@ RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus*
           saveStatus,
           [this] {
               return BoxSaver::Entries{
-                  {varn::Key(kFavoriteKey), varn::Value::intList(m_favoriteIds)}};
+                  {varn::Key(box_names::kFavoriteRecipesKey), varn::Value::intList(m_favoriteIds)}};
           },
           BoxSaver::Others::Keep) {
     // Both loads start now. The file is read and parsed on a worker; its result comes back
@@ -91,7 +93,7 @@ RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus*
     });
 
     QPointer<RecipesModel> self(this);
-    m_store.openBox<Recipe>("customRecipes").then([self](const auto& f) {
+    m_store.openBox<Recipe>(box_names::kCustomRecipes).then([self](const auto& f) {
         if (!self) return;
         if (f.hasError())
             self->onCustomBox(std::nullopt);
@@ -155,7 +157,7 @@ void RecipesModel::applyPending() {
 
 void RecipesModel::loadFavorites() {
     QPointer<RecipesModel> self(this);
-    m_store.openBox("favoriteRecipes").then([self](const auto& f) {
+    m_store.openBox(box_names::kFavoriteRecipes).then([self](const auto& f) {
         if (!self || f.hasError()) return;
         self->onFavoritesBox(f.get());
     });
@@ -164,7 +166,7 @@ void RecipesModel::loadFavorites() {
 void RecipesModel::onFavoritesBox(std::shared_ptr<varn::BoxBase> box) {
     m_favoritesBox = std::move(box);
     try {
-        if (auto stored = m_favoritesBox->get(varn::Key(kFavoriteKey))) {
+        if (auto stored = m_favoritesBox->get(varn::Key(box_names::kFavoriteRecipesKey))) {
             std::vector<std::int64_t> ids;
             if (stored->isAnyList())
                 for (std::size_t i = 0; i < stored->listSize(); ++i)
@@ -193,7 +195,8 @@ void RecipesModel::refreshFavoriteCategories() {
 
 void RecipesModel::storeFavorites() {
     m_favoritesSaver.write([&](varn::BoxBase& box) {
-        return box.put(varn::Key(kFavoriteKey), varn::Value::intList(m_favoriteIds));
+        return box.put(varn::Key(box_names::kFavoriteRecipesKey),
+                       varn::Value::intList(m_favoriteIds));
     });
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/platform_brightness.h"
+#include "records/box_names.h"
 #include "storage/varn.h"
 
 namespace {
@@ -30,11 +31,12 @@ SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform
     connect(&m_platform, &PlatformBrightness::brightnessChanged, this,
             &SettingsModel::onPlatformBrightnessChanged);
     QPointer<SettingsModel> self(this);
-    store.openBox("settings").then([self](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) {
-        // A box that cannot be opened leaves the initial values in force, silently.
-        if (!self || f.hasError()) return;
-        self->onBoxOpened(f.get());
-    });
+    store.openBox(pantrelo::box_names::kSettings)
+        .then([self](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) {
+            // A box that cannot be opened leaves the initial values in force, silently.
+            if (!self || f.hasError()) return;
+            self->onBoxOpened(f.get());
+        });
 }
 
 SettingsModel::~SettingsModel() = default;

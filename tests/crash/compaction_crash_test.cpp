@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "box_test_support.h"
-#include "fault_env.h"
 #include "storage/varn.h"
+#include "support/box_test_support.h"
+#include "support/fault_env.h"
 
 namespace varn::faults {
 namespace {
@@ -42,7 +42,7 @@ protected:
 
     std::string boxPath() const { return dir.file(kBox + ".varn"); }
 
-    ScratchDir dir{"varn_compaction_crash"};
+    TempDir dir{"varn_compaction_crash"};
     std::shared_ptr<FaultEnv> env = std::make_shared<FaultEnv>();
     TestStore s{dir.str(), env};
     std::shared_ptr<BoxBase> box;
@@ -65,7 +65,7 @@ TEST_P(CompactionCrashTest, EveryIntermediateStateOpensWithTheContent) {
     updated["i:5"] = "text \"" + valueText(5, 1000) + "\"";
     const auto sizeBefore = fs::file_size(boxPath());
 
-    ScratchDir snapshots("varn_snapshots");
+    TempDir snapshots("varn_snapshots");
     struct Snapshot {
         std::string what;
         fs::path path;

@@ -18,8 +18,8 @@
 
 #include <gtest/gtest.h>
 
-#include "box_test_support.h"
 #include "storage/varn.h"
+#include "support/box_test_support.h"
 
 namespace varn::faults {
 namespace {
@@ -211,7 +211,7 @@ void applyReport(Content& state, const Report& r) {
 
 TEST(KillTest, ConfirmedWritesSurviveSigkill) {
     constexpr int kRounds = 30;
-    ScratchDir dir("varn_kill");
+    TempDir dir("varn_kill");
     std::mt19937_64 rng(20240611);
     Content state;  // what the box held at the start of the round
     int compactionLeftovers = 0, tornTails = 0, beyondConfirmed = 0;

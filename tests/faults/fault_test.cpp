@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "box_test_support.h"
-#include "fault_env.h"
 #include "storage/binary_writer.h"
 #include "storage/varn.h"
+#include "support/box_test_support.h"
+#include "support/fault_env.h"
 
 namespace varn::faults {
 namespace {
@@ -131,7 +131,7 @@ protected:
         return readBytes(path);
     }
 
-    ScratchDir dir{"varn_open_fault"};
+    TempDir dir{"varn_open_fault"};
     Content expected;
 };
 
@@ -217,7 +217,7 @@ protected:
         EXPECT_EQ(reopenContent(dir.str(), kBox), expected);
     }
 
-    ScratchDir dir{"varn_write_fault"};
+    TempDir dir{"varn_write_fault"};
     std::shared_ptr<FaultEnv> env = std::make_shared<FaultEnv>();
     TestStore s{dir.str(), env};
     std::shared_ptr<BoxBase> box;
@@ -757,7 +757,7 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    ScratchDir dir{"varn_lock"};
+    TempDir dir{"varn_lock"};
     pid_t m_child = -1;
     int m_up = -1;
     int m_down = -1;

@@ -1,8 +1,6 @@
 // Replays every checked-in seed and every input the fuzzer once failed on, in the normal
 // build, so that the checks run on every test run and not only under the fuzzer.
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +11,7 @@
 #include "replay_entry.h"
 #include "storage/crc32.h"
 #include "storage/varn.h"
+#include "support/temp_dir.h"
 
 namespace varn::fuzz {
 namespace {
@@ -56,14 +55,13 @@ TEST(FuzzCorpus, DeeplyNestedValueDoesNotExhaustTheStack) {
 // A value nested deeper than the reader accepts must not reach the file, where it would
 // make the whole box fail to open; its write fails and is undone like any other.
 TEST(FuzzCorpus, ValueNestedTooDeeplyIsNotWritten) {
-    const fs::path dir = fs::temp_directory_path() / ("varn_nesting_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const varn_test::TempDir dir("varn_nesting");
     Value nested = Value(1);
     for (int i = 0; i < 5000; ++i) nested = Value(ValueList{nested});
     {
         ManualExecutor ex;
         VarnImpl store(ex);
-        store.init(dir.string());
+        store.init(dir.str());
         auto box = waitFor(ex, store.openBox("deep"));
         waitFor(ex, box->put("kept", 1));
         auto deep = box->put("deep", nested);
@@ -75,14 +73,13 @@ TEST(FuzzCorpus, ValueNestedTooDeeplyIsNotWritten) {
     {
         ManualExecutor ex;
         VarnImpl store(ex);
-        store.init(dir.string());
+        store.init(dir.str());
         auto opening = store.openBox("deep");
         ex.drain();
         ASSERT_FALSE(opening.hasError()) << "the box no longer opens";
         EXPECT_EQ(opening.get()->length(), 1u);
         waitFor(ex, store.close());
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace

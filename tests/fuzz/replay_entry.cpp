@@ -1,9 +1,5 @@
 #include "replay_entry.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -11,41 +7,13 @@
 #include "storage/crc32.h"
 #include "storage/errors.h"
 #include "storage/varn.h"
+#include "support/temp_dir.h"
 
 namespace varn::fuzz {
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kBox = "fuzz";
-
-// A scratch directory for one input, on a RAM disk when there is one: compaction flushes,
-// and a flush to a real disk would dominate every run. Made afresh for every input, so
-// that nothing is left behind however the fuzzer ends.
-class ScratchHome {
-public:
-    ScratchHome() {
-        const fs::path base =
-            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "varn_fuzz_XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        m_path = pattern;
-    }
-    ~ScratchHome() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    ScratchHome(const ScratchHome&) = delete;
-    ScratchHome& operator=(const ScratchHome&) = delete;
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return (m_path / name).string();
-    }
-    [[nodiscard]] std::string str() const { return m_path.string(); }
-
-private:
-    fs::path m_path;
-};
 
 std::vector<std::uint8_t> readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -89,7 +57,7 @@ std::string classify(const std::exception_ptr& error) {
 }
 
 struct Session {
-    explicit Session(const ScratchHome& home) : store(executor) {
+    explicit Session(const varn_test::TempDir& home) : store(executor) {
         store.init(home.str());
         store.setConsole([this](const std::string& line) { console.push_back(line); });
     }
@@ -105,7 +73,10 @@ struct Session {
 }  // namespace
 
 std::string replayBoxFile(const std::uint8_t* data, std::size_t size) {
-    const ScratchHome home;
+    // On a RAM disk when there is one: compaction flushes, and a flush to a real disk would
+    // dominate every run. Made afresh for every input, so that nothing is left behind however
+    // the fuzzer ends.
+    const varn_test::TempDir home("varn_fuzz", varn_test::memoryBackedBase());
     const std::string boxPath = home.file(kBox + ".varn");
     {
         std::ofstream out(boxPath, std::ios::binary | std::ios::trunc);

@@ -3,6 +3,7 @@
 #include <QCompass>
 #include <QCompassReading>
 #include <QGeoPositionInfoSource>
+#include <QQmlEngine>
 #include <QRegularExpression>
 #include <QSensorBackend>
 #include <QSensorManager>
@@ -12,6 +13,7 @@
 #include <optional>
 
 #include "map/position/live_location.h"
+#include "platform/position_service.h"
 
 namespace {
 
@@ -45,6 +47,27 @@ public:
     QGeoPositionInfo last;
     bool running = false;
     int starts = 0;
+};
+
+// A position service whose live source is the test's own (nullptr: the device has none). It
+// counts how often it was asked for one; the one-shot questions are the position model's.
+class FakeService : public PositionService {
+public:
+    explicit FakeService(QGeoPositionInfoSource* source) : m_source(source) {}
+
+    void isLocationServiceEnabled(std::function<void(bool)>) override {}
+    void checkPermission(std::function<void(Permission)>) override {}
+    void requestPermission(std::function<void(Permission)>) override {}
+    void getCurrentPosition(std::function<void(std::optional<QGeoCoordinate>)>) override {}
+    QGeoPositionInfoSource* createLiveSource(QObject*) override {
+        ++asked;
+        return m_source;
+    }
+
+    int asked = 0;
+
+private:
+    QGeoPositionInfoSource* m_source;
 };
 
 // The compass that tests turn by hand. The latest one made is `current`.
@@ -103,7 +126,8 @@ private slots:
             QSKIP("this machine has a compass backend");
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
         FakeSource source;
-        LiveLocation live(&source);
+        FakeService service(&source);
+        LiveLocation live(&service);
         live.setActive(true);
         source.deliver(52.2, 21.0, 12.0);
         QVERIFY(live.hasPosition());
@@ -114,7 +138,8 @@ private slots:
     }
 
     void noSourceMeansNoPosition() {
-        LiveLocation live(static_cast<QGeoPositionInfoSource*>(nullptr));
+        FakeService service(nullptr);
+        LiveLocation live(&service);
         QSignalSpy changed(&live, &LiveLocation::changed);
         live.setActive(true);
         QVERIFY(live.isActive());
@@ -145,7 +170,8 @@ private slots:
             {"southern, western", -33.8688, -151.2093, 4.5, 4.5, true},
         };
         FakeSource source;
-        LiveLocation live(&source);
+        FakeService service(&source);
+        LiveLocation live(&service);
         live.setActive(true);
         QSignalSpy changed(&live, &LiveLocation::changed);
         for (const Fix& fix : fixes) {
@@ -160,7 +186,8 @@ private slots:
 
     void invalidFixIsIgnored() {
         FakeSource source;
-        LiveLocation live(&source);
+        FakeService service(&source);
+        LiveLocation live(&service);
         live.setActive(true);
         QSignalSpy changed(&live, &LiveLocation::changed);
         emit source.positionUpdated(QGeoPositionInfo());
@@ -172,7 +199,8 @@ private slots:
         FakeSource source;
         source.last = QGeoPositionInfo(QGeoCoordinate(50.06, 19.94), QDateTime());
         source.last.setTimestamp(QDateTime::currentDateTimeUtc());
-        LiveLocation live(&source);
+        FakeService service(&source);
+        LiveLocation live(&service);
         QSignalSpy changed(&live, &LiveLocation::changed);
         QSignalSpy activeChanged(&live, &LiveLocation::activeChanged);
 
@@ -213,12 +241,56 @@ private slots:
 
     void destroyingWhileActiveStopsTheSource() {
         FakeSource source;
+        FakeService service(&source);
         {
-            LiveLocation live(&source);
+            LiveLocation live(&service);
             live.setActive(true);
             QVERIFY(source.running);
         }
         QVERIFY(!source.running);
+    }
+
+    // The receiver rests until the map is first shown: the service is asked for a source on
+    // the first activation, and only then.
+    void sourceIsAskedForOnceOnFirstActivation() {
+        FakeSource source;
+        FakeService service(&source);
+        LiveLocation live(&service);
+        QCOMPARE(service.asked, 0);
+        live.setActive(true);
+        QCOMPARE(service.asked, 1);
+        live.setActive(false);
+        live.setActive(true);
+        QCOMPARE(service.asked, 1);
+        QCOMPARE(source.starts, 2);
+    }
+
+    // As QML makes it: the service is the one the application installed in the engine.
+    void madeByQmlUsesTheEnginesService() {
+        QQmlEngine engine;
+        FakeSource source;
+        FakeService service(&source);
+        LiveLocation::install(engine, &service);
+        LiveLocation live;
+        QQmlEngine::setContextForObject(&live, engine.rootContext());
+        live.setActive(true);
+        QCOMPARE(service.asked, 1);
+        QVERIFY(source.running);
+        source.deliver(50.06, 19.94, 5.0);
+        QVERIFY(live.hasPosition());
+        QCOMPARE(live.latitude(), 50.06);
+    }
+
+    // An engine without a service is a mistake in the application: it is said, not hidden.
+    void madeByQmlWithoutServiceWarns() {
+        QQmlEngine engine;
+        LiveLocation live;
+        QQmlEngine::setContextForObject(&live, engine.rootContext());
+        QTest::ignoreMessage(QtWarningMsg,
+                             "LiveLocation: no position service was installed in this engine");
+        live.setActive(true);
+        QVERIFY(live.isActive());
+        QVERIFY(!live.hasPosition());
     }
 
     // Each row: the compass readings in turn, the heading after the last, and how many of
@@ -242,7 +314,8 @@ private slots:
         QFETCH(int, notifications);
         useFakeCompass();
         FakeSource source;
-        LiveLocation live(&source);
+        FakeService service(&source);
+        LiveLocation live(&service);
         QVERIFY(!live.hasHeading());
         live.setActive(true);
         QVERIFY(FakeCompass::current);
@@ -258,7 +331,8 @@ private slots:
     void compassRunsOnlyWhileActive() {
         useFakeCompass();
         FakeSource source;
-        LiveLocation live(&source);
+        FakeService service(&source);
+        LiveLocation live(&service);
         live.setActive(true);
         FakeCompass* compass = FakeCompass::current;
         QVERIFY(compass);

@@ -7,12 +7,12 @@
 
 #include "core/message_host_key.h"
 #include "core/save_status.h"
-#include "fault_env.h"
 #include "list/lists_model.h"
 #include "map/stores/favorite_stores_model.h"
 #include "platform/platform_brightness.h"
 #include "recipes/recipes_model.h"
 #include "settings/settings_model.h"
+#include "support/fault_env.h"
 #include "test_support.h"
 
 using varn::IoCondition;

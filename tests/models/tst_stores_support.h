@@ -122,6 +122,8 @@ public:
 
     // The unanswered request, if any; a test may answer it late.
     std::function<void(std::optional<QGeoCoordinate>)> pending;
+    // The map's live location is tested on its own; these tests have no live source.
+    QGeoPositionInfoSource* createLiveSource(QObject*) override { return nullptr; }
 
 private:
     void later(std::function<void()> task) { QTimer::singleShot(0, this, std::move(task)); }

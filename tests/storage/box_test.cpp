@@ -2,7 +2,7 @@
 // store's registry of boxes and codecs, and its error messages.
 #include <climits>
 
-#include "test_support.h"
+#include "support/store_fixtures.h"
 
 using namespace varn;
 using namespace varn_test;

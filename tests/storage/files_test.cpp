@@ -1,7 +1,7 @@
 // Where a box's files live, how a left-behind compaction file is resolved, and the lock.
 #include <set>
 
-#include "test_support.h"
+#include "support/store_fixtures.h"
 
 using namespace varn;
 using namespace varn_test;

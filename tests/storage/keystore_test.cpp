@@ -7,7 +7,7 @@
 #include <optional>
 #include <random>
 
-#include "test_support.h"
+#include "support/store_fixtures.h"
 
 using namespace varn;
 using namespace varn_test;

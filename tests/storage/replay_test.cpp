@@ -2,7 +2,7 @@
 #include <map>
 #include <random>
 
-#include "test_support.h"
+#include "support/store_fixtures.h"
 
 using namespace varn;
 using namespace varn_test;

@@ -22,6 +22,7 @@
 #include "storage/builtin_adapters.h"
 #include "storage/crc32.h"
 #include "storage/varn.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -84,17 +85,11 @@ std::string craftFrame(const std::string& body) {
 
 class VarnToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "varn_tool_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        m_home = m_root / "home";
-        fs::create_directories(m_home);
-    }
+    void SetUp() override { fs::create_directories(m_home); }
+    // A test may have taken the write permission away; the directory is removed after this.
     void TearDown() override {
         std::error_code ignored;
         fs::permissions(m_home, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(m_root, ignored);
     }
 
     [[nodiscard]] std::string path(const std::string& fileName) const {
@@ -163,8 +158,9 @@ protected:
         return result;
     }
 
-    fs::path m_root;
-    fs::path m_home;
+    varn_test::TempDir m_dir{"varn_tool"};
+    fs::path m_root = m_dir.path();
+    fs::path m_home = m_root / "home";
 };
 
 // --- dump -------------------------------------------------------------------------------

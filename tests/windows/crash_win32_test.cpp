@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "box_test_support.h"
 #include "child_process.h"
 #include "journal.h"
 #include "storage/varn.h"
+#include "support/box_test_support.h"
 
 namespace varn::windows_test {
 namespace {
@@ -28,7 +28,7 @@ faults::Content contentOf(const JournalState& state) {
 
 TEST(Win32Crash, ConfirmedWritesSurviveTerminateProcess) {
     constexpr int kRounds = 8;
-    faults::ScratchDir dir("varn_terminate");
+    varn_test::TempDir dir("varn_terminate");
     std::mt19937 rng(20261216);
     JournalState state;  // the box's content after the writes confirmed so far
     std::int64_t nextSeq = 1;

@@ -6,64 +6,39 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "box_test_support.h"
 #include "child_process.h"
 #include "storage/env.h"
 #include "storage/errors.h"
 #include "storage/varn.h"
+#include "support/box_test_support.h"
+#include "support/temp_dir.h"
 
 namespace varn::windows_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string u8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path fromU8(const std::string& text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
+using varn_test::pathFromUtf8;
 
 // A fresh directory under the temp directory, whose name has Polish letters.
-class PolishDir {
+class PolishDir : public varn_test::TempDir {
 public:
-    PolishDir() {
-        std::random_device random;
-        m_path = fs::temp_directory_path() /
-                 fromU8("varn_zażółć_gęślą_jaźń_" + std::to_string(::GetCurrentProcessId()) + "_" +
-                        std::to_string(random() % 1000000));
-        fs::create_directories(m_path);
-    }
-    ~PolishDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    [[nodiscard]] const fs::path& path() const { return m_path; }
-    [[nodiscard]] std::string str() const { return u8(m_path); }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return u8(m_path / fromU8(name));
-    }
-
-private:
-    fs::path m_path;
+    PolishDir() : TempDir("varn_zażółć_gęślą_jaźń") {}
 };
 
 // Raw file access on the UTF-8 paths (the shared helpers take narrow, ANSI paths).
 faults::Bytes readBytes(const std::string& path) {
-    std::ifstream in(fromU8(path), std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     if (!in) ADD_FAILURE() << "cannot read " << path;
     return faults::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void writeBytes(const std::string& path, const faults::Bytes& bytes) {
-    std::ofstream out(fromU8(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathFromUtf8(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out) ADD_FAILURE() << "cannot write " << path;
@@ -137,11 +112,11 @@ TEST(Win32Env, RenameReplacesTheTargetAndDeleteRemoves) {
     writeBytes(from, {1, 2, 3});
     writeBytes(to, {9, 9, 9, 9, 9});
     env->renameFile(from, to);
-    EXPECT_FALSE(fs::exists(fromU8(from)));
+    EXPECT_FALSE(fs::exists(pathFromUtf8(from)));
     EXPECT_EQ(readBytes(to), (faults::Bytes{1, 2, 3}));
     env->syncDirectory(dir.str());
     env->deleteFile(to);
-    EXPECT_FALSE(fs::exists(fromU8(to)));
+    EXPECT_FALSE(fs::exists(pathFromUtf8(to)));
 }
 
 TEST(Win32Env, CreateDirectoriesMakesEveryMissingLevel) {
@@ -149,7 +124,8 @@ TEST(Win32Env, CreateDirectoriesMakesEveryMissingLevel) {
     auto env = defaultEnv();
     const std::string nested = dir.str() + "\\ą\\ę/ó\\";
     env->createDirectories(nested);
-    EXPECT_TRUE(fs::is_directory(dir.path() / fromU8("ą") / fromU8("ę") / fromU8("ó")));
+    EXPECT_TRUE(
+        fs::is_directory(dir.path() / pathFromUtf8("ą") / pathFromUtf8("ę") / pathFromUtf8("ó")));
     env->createDirectories(nested);  // all there already
     writeBytes(dir.file("plik"), {1});
     const IoError e = ioErrorOf([&] { env->createDirectories(dir.file("plik")); });
@@ -272,13 +248,14 @@ TEST(Win32Env, StoreUnderAPolishHomeCompactsAndReopens) {
         expected = faults::contentOf(*box);
         waitFor(s.executor, box->compact());
         EXPECT_EQ(box->boxFilePath(), home + "\\zakupy.varn");
-        EXPECT_TRUE(fs::exists(fromU8(home) / "zakupy.lock"));
+        EXPECT_TRUE(fs::exists(pathFromUtf8(home) / "zakupy.lock"));
         s.closeAll();
     }
-    const fs::path file = fromU8(home) / "zakupy.varn";
+    const fs::path file = pathFromUtf8(home) / "zakupy.varn";
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(fromU8(home) / "zakupy.lock")) << "the lock file outlived the box";
-    EXPECT_FALSE(fs::exists(fromU8(home) / "zakupy.varnc"));
+    EXPECT_FALSE(fs::exists(pathFromUtf8(home) / "zakupy.lock"))
+        << "the lock file outlived the box";
+    EXPECT_FALSE(fs::exists(pathFromUtf8(home) / "zakupy.varnc"));
     EXPECT_LT(fs::file_size(file), 20u * 40u) << "the compaction left the dead frames";
     EXPECT_EQ(faults::reopenContent(home, "zakupy"), expected);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "records/box_names.h"
 #include "storage/frame.h"
 #include "storage/varn.h"
 
@@ -15,7 +16,7 @@ ChosenPlaceModel::ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus
     : ObservableModel(parent), m_saver(saveStatus, [this] { return entries(); }) {
     std::weak_ptr<bool> alive = m_alive;
     try {
-        store.openBox("chosen_place").then([this, alive](const auto& future) {
+        store.openBox(pantrelo::box_names::kChosenPlace).then([this, alive](const auto& future) {
             if (alive.expired()) return;
             // A box that cannot be opened leaves the device's position in use; the choice
             // is then kept in memory for this run only.

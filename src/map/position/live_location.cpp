@@ -1,14 +1,17 @@
 #include "map/position/live_location.h"
 
 #include <QCompassReading>
+#include <QQmlEngine>
 #include <QSensor>
 #include <cmath>
 
-#include "platform/qt_position_service.h"
+#include "platform/position_service.h"
 
 namespace {
 // How often the source is asked for a fix while the map is shown.
 constexpr int kUpdateIntervalMs = 1000;
+
+constexpr const char* kServiceProperty = "_pantreloPositionService";
 
 // The smaller angle between two headings, in degrees.
 double headingDistance(double a, double b) {
@@ -17,10 +20,19 @@ double headingDistance(double a, double b) {
 }
 }  // namespace
 
-LiveLocation::LiveLocation(QObject* parent) : QObject(parent) {}
+LiveLocation::LiveLocation(QObject* parent) : QObject(parent), m_serviceFromEngine(true) {}
 
-LiveLocation::LiveLocation(QGeoPositionInfoSource* source, QObject* parent)
-    : QObject(parent), m_sourceMade(true), m_source(source) {}
+LiveLocation::LiveLocation(PositionService* service, QObject* parent)
+    : QObject(parent), m_service(service) {}
+
+void LiveLocation::install(QQmlEngine& engine, PositionService* service) {
+    engine.setProperty(kServiceProperty, QVariant::fromValue<QObject*>(service));
+}
+
+PositionService* LiveLocation::installedService(const QQmlEngine* engine) {
+    if (!engine) return nullptr;
+    return qobject_cast<PositionService*>(engine->property(kServiceProperty).value<QObject*>());
+}
 
 // Only the devices are stopped: nobody should hear from an object being destroyed.
 LiveLocation::~LiveLocation() {
@@ -42,9 +54,13 @@ void LiveLocation::setActive(bool active) {
 void LiveLocation::ensureSource() {
     if (m_sourceMade) return;
     m_sourceMade = true;
-    m_source = QtPositionService::createSource(this);
-    if (m_source)
-        m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::AllPositioningMethods);
+    if (m_serviceFromEngine) {
+        m_service = installedService(qmlEngine(this));
+        // The application always installs one: without it the map would quietly show no
+        // position, and only a developer can put that right.
+        if (!m_service) qWarning("LiveLocation: no position service was installed in this engine");
+    }
+    if (m_service) m_source = m_service->createLiveSource(this);
 }
 
 void LiveLocation::ensureCompass() {

@@ -2,8 +2,9 @@
 // accuracy, and the compass heading when the platform has a compass. Unlike PositionModel,
 // which takes one position for the search, this follows the device, but only while `active`
 // (the map turns it on while its tab is shown), so that the receiver and the compass rest
-// otherwise. No source or no compass simply means no position or no heading: PositionModel
-// already tells the user about the location service.
+// otherwise. Its source comes from the position service the application gives it. No source
+// or no compass simply means no position or no heading: PositionModel already tells the user
+// about the location service.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +13,9 @@
 #include <QGeoPositionInfoSource>
 #include <QObject>
 #include <QPointer>
+
+class PositionService;
+class QQmlEngine;
 
 class LiveLocation : public QObject {
     Q_OBJECT
@@ -31,12 +35,15 @@ public:
     // second and jitter by fractions of a degree.
     static constexpr double kHeadingStep = 1.0;
 
-    // Uses the application's position source (QtPositionService::createSource), made on the
-    // first activation.
+    // As QML makes it: uses the service installed in its engine.
     explicit LiveLocation(QObject* parent = nullptr);
-    // Uses `source`, which stays its owner's; nullptr means the device has no source.
-    explicit LiveLocation(QGeoPositionInfoSource* source, QObject* parent = nullptr);
+    // Uses `service`, which stays its owner's; nullptr means the device has no position.
+    explicit LiveLocation(PositionService* service, QObject* parent = nullptr);
     ~LiveLocation() override;
+
+    // Makes `service` the one of every live location that `engine` makes.
+    static void install(QQmlEngine& engine, PositionService* service);
+    [[nodiscard]] static PositionService* installedService(const QQmlEngine* engine);
 
     [[nodiscard]] bool isActive() const { return m_active; }
     void setActive(bool active);
@@ -61,6 +68,12 @@ private:
     void stop();
 
     bool m_active = false;
+    // Made by QML: the service is looked up in the engine, which is known only once the
+    // object is in it.
+    bool m_serviceFromEngine = false;
+    QPointer<PositionService> m_service;
+    // The source is asked of the service on the first activation, so that a map that is
+    // never shown never makes one.
     bool m_sourceMade = false;
     bool m_compassLooked = false;
     QPointer<QGeoPositionInfoSource> m_source;

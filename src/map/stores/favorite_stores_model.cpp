@@ -1,5 +1,6 @@
 #include "map/stores/favorite_stores_model.h"
 
+#include "records/box_names.h"
 #include "storage/varn.h"
 
 using pantrelo::Store;
@@ -19,7 +20,7 @@ FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* save
       m_stores(new StoreListModel(this, this)) {
     std::weak_ptr<bool> alive = m_alive;
     try {
-        store.openBox("favorite_stores").then([this, alive](const auto& future) {
+        store.openBox(pantrelo::box_names::kFavoriteStores).then([this, alive](const auto& future) {
             if (alive.expired() || future.hasError()) return;
             m_box = future.get();
             m_saver.setBox(m_box);

@@ -9,10 +9,13 @@
 #include "map/stores/favorite_stores_model.h"
 #include "map/stores/geo.h"
 #include "map/stores/store_json.h"
+#include "records/box_names.h"
 #include "settings/settings_model.h"
 #include "storage/varn.h"
 
 using pantrelo::Store;
+
+namespace box_names = pantrelo::box_names;
 
 namespace {
 constexpr int kFailedMessageMs = 10000;
@@ -53,7 +56,7 @@ StoresModel::StoresModel(PositionModel* position, FavoriteStoresModel* favorites
 StoresModel::~StoresModel() = default;
 
 bool StoresModel::takeFromCache(double lat, double lng) {
-    auto box = m_store.isBoxOpen("stores") ? m_store.box("stores") : nullptr;
+    auto box = m_store.isBoxOpen(box_names::kStores) ? m_store.box(box_names::kStores) : nullptr;
     if (!box) return false;
     std::optional<varn::Value> best;
     double bestDistance = 0;
@@ -91,7 +94,7 @@ void StoresModel::getNearbyStores() {
     // only a live model shows it.
     m_client->search(m_lat, m_lng, m_radius, [self, key, store](pantrelo::PlacesClient::Answer a) {
         using Kind = pantrelo::PlacesClient::Answer::Kind;
-        if (a.kind == Kind::Stores && store->isBoxOpen("stores")) {
+        if (a.kind == Kind::Stores && store->isBoxOpen(box_names::kStores)) {
             varn::ValueList list;
             list.reserve(a.stores.size());
             for (const auto& s : a.stores)
@@ -99,7 +102,8 @@ void StoresModel::getNearbyStores() {
             // A failed cache write reaches the store's handler of unobserved failures, which
             // tells the user like any other; the stores are shown all the same.
             try {
-                (void)store->box("stores")->put(varn::Key(key), varn::Value(std::move(list)));
+                (void)store->box(box_names::kStores)
+                    ->put(varn::Key(key), varn::Value(std::move(list)));
             } catch (const std::exception&) {
             }
         }

@@ -1,13 +1,9 @@
-#include "test_support.h"
+#include "support/store_fixtures.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 
 namespace varn {
@@ -55,21 +51,6 @@ std::string describe(const Value& value) {
 namespace varn_test {
 
 using namespace varn;
-
-TempDir::TempDir() {
-    static std::atomic<int> counter{0};
-    std::random_device seed;
-    m_path = std::filesystem::temp_directory_path() /
-             ("varn_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + "_" +
-              std::to_string(seed() % 1000000));
-    std::filesystem::remove_all(m_path);
-    std::filesystem::create_directories(m_path);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
 
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

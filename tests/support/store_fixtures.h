@@ -1,6 +1,6 @@
-// Shared fixtures of the box store tests: temporary directories, raw file access, an
-// independent CRC and frame scanner (so that file checks do not trust the engine's own code),
-// two record types, a fault-injecting file system and a store fixture.
+// Fixtures of the box store's own tests: raw file access, an independent CRC and frame
+// scanner (so that file checks do not trust the engine's own code), two record types and a
+// store on a temporary directory and, when asked, the fault-injecting file system.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,10 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "fault_env.h"
 #include "storage/binary_reader.h"
 #include "storage/binary_writer.h"
 #include "storage/varn.h"
+#include "support/fault_env.h"
+#include "support/temp_dir.h"
 
 namespace varn {
 // Readable failure output for the store's own types.
@@ -38,22 +39,6 @@ inline void PrintTo(const Key& key, std::ostream* os) {
 namespace varn_test {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// A fresh, uniquely named directory under the system's temp directory, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return (m_path / name).string();
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);

@@ -1,25 +1,11 @@
-#include "box_test_support.h"
+#include "support/box_test_support.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
 namespace varn::faults {
-
-namespace fs = std::filesystem;
-
-ScratchDir::ScratchDir(const std::string& prefix) {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "_XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_path = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
-}
 
 Bytes readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,4 @@
-// Small helpers shared by the robustness tests: scratch directories, raw file bytes and a
+// Small helpers shared by the robustness tests: temporary directories, raw file bytes and a
 // readable form of a box's content for comparisons.
 #pragma once
 
@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "storage/varn.h"
+#include "support/temp_dir.h"
 
 namespace varn::faults {
 
-// A fresh directory under the system's temp directory, removed with the object.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& prefix = "varn_test");
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const { return m_path; }
-    [[nodiscard]] std::string str() const { return m_path.string(); }
-    [[nodiscard]] std::string file(const std::string& name) const {
-        return (m_path / name).string();
-    }
-
-private:
-    std::filesystem::path m_path;
-};
+// The temporary directory of every engine test, by its short name here.
+using varn_test::TempDir;
 
 using Bytes = std::vector<std::uint8_t>;
 [[nodiscard]] Bytes readBytes(const std::string& path);

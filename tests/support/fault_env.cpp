@@ -1,4 +1,4 @@
-#include "fault_env.h"
+#include "support/fault_env.h"
 
 #include <algorithm>
 #include <cerrno>
