@@ -5,7 +5,7 @@ import Pantrelo
 IconButton {
     property var goToSettings: function () {}
 
-    iconSource: "assets/icons/settings.png"
+    iconSource: "qrc:/Pantrelo/icons/settings.svg"
     toolTip: KeyboardShortcuts.hint("Ustawienia", "settings")
     Accessible.name: "Ustawienia"
     onClicked: goToSettings()

@@ -14,7 +14,7 @@ ExpansionSection {
 
     objectName: "backupSection"
     title: "Kopia zapasowa"
-    iconSource: "assets/icons/receipt_long.png"
+    iconSource: "qrc:/Pantrelo/icons/receipt_long.svg"
     expanded: true
 
     function fileDialog(save) {

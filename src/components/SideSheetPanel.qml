@@ -90,7 +90,7 @@ Popup {
             }
             IconButton {
                 objectName: "sideSheetClose"
-                iconSource: "assets/icons/close.png"
+                iconSource: "qrc:/Pantrelo/icons/close.svg"
                 iconColor: sheet.Material.foreground
                 toolTip: "Zamknij"
                 shortcut: "Esc"

@@ -113,7 +113,7 @@ Rectangle {
         width: 24
         height: 24
         sourceSize: Qt.size(24, 24)
-        source: "assets/icons/list.png"
+        source: "qrc:/Pantrelo/icons/list.svg"
         color: AppColors.foreground(entry.dark)
     }
     Label {
@@ -149,7 +149,7 @@ Rectangle {
             implicitWidth: 20
             implicitHeight: 20
             iconSize: 20
-            iconSource: "assets/icons/edit.png"
+            iconSource: "qrc:/Pantrelo/icons/edit.svg"
             iconColor: AppColors.foreground(entry.dark)
             toolTip: "Zmień nazwę"
             shortcut: "F2"
@@ -160,7 +160,7 @@ Rectangle {
             implicitWidth: 20
             implicitHeight: 20
             iconSize: 20
-            iconSource: "assets/icons/delete.png"
+            iconSource: "qrc:/Pantrelo/icons/delete.svg"
             iconColor: AppColors.foreground(entry.dark)
             toolTip: "Usuń listę"
             shortcut: "Delete"

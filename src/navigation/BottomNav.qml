@@ -21,9 +21,9 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: [
-                { icon: "assets/icons/restaurant_menu.png", label: "Przepisy" },
-                { icon: "assets/icons/receipt_long.png", label: "Listy" },
-                { icon: "assets/icons/storefront.png", label: "Sklepy" }
+                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
+                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy" },
+                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy" }
             ]
             delegate: AbstractButton {
                 id: destination

@@ -90,7 +90,7 @@ Page {
             IconButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
-                iconSource: "assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
@@ -178,7 +178,7 @@ Page {
                             visible: fieldRow.index > 0
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            iconSource: "src/recipes/icons/delete.png"
+                            iconSource: "qrc:/Pantrelo/icons/delete.svg"
                             iconColor: "#f44336"
                             toolTip: "Usuń składnik"
                             Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
@@ -190,7 +190,7 @@ Page {
                     objectName: "addIngredient"
                     width: parent.width
                     text: "Dodaj składnik"
-                    icon.source: "src/recipes/icons/add.png"
+                    icon.source: "qrc:/Pantrelo/icons/add.svg"
                     font.capitalization: Font.MixedCase
                     onClicked: page.addNextField()
                     FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -233,7 +233,7 @@ Page {
         width: 56
         height: 56
         radius: 16
-        icon.source: "src/recipes/icons/check.png"
+        icon.source: "qrc:/Pantrelo/icons/check.svg"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

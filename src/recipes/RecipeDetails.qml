@@ -109,7 +109,7 @@ Page {
             spacing: 4
             IconButton {
                 objectName: "backButton"
-                iconSource: "assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
@@ -124,8 +124,8 @@ Page {
             }
             IconButton {
                 objectName: "heartButton"
-                iconSource: page.recipe.isFavorite ? "src/recipes/icons/favorite.png"
-                                                   : "src/recipes/icons/favorite_border.png"
+                iconSource: page.recipe.isFavorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                                   : "qrc:/Pantrelo/icons/heart_outline.svg"
                 iconColor: page.recipe.isFavorite ? "#f44336" : page.Material.foreground
                 toolTip: page.recipe.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
@@ -135,7 +135,7 @@ Page {
                 id: menuButton
                 objectName: "menuButton"
                 visible: page.recipe.isCustom === true
-                iconSource: "src/recipes/icons/more_vert.png"
+                iconSource: "qrc:/Pantrelo/icons/more_vert.svg"
                 iconColor: page.Material.foreground
                 toolTip: "Więcej"
                 onClicked: menu.open()
@@ -212,7 +212,7 @@ Page {
         height: 48
         text: "Dodaj do bieżącej listy"
         font.capitalization: Font.MixedCase
-        icon.source: "assets/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/icons/playlist_add.svg"
         ToolTip.visible: hovered
         ToolTip.text: "Dopisz produkty z przepisu na koniec bieżącej listy"
         onClicked: page.addToCurrentList()
@@ -227,7 +227,7 @@ Page {
         width: 56
         height: 56
         radius: 16
-        icon.source: "src/recipes/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/icons/playlist_add.svg"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

@@ -303,7 +303,7 @@ Item {
         width: 56
         height: 56
         radius: 16
-        icon.source: "src/recipes/icons/add.png"
+        icon.source: "qrc:/Pantrelo/icons/add.svg"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

@@ -25,7 +25,7 @@ ExpansionSection {
 
     objectName: "aboutApp"
     title: "O aplikacji"
-    iconSource: "assets/icons/info.png"
+    iconSource: "qrc:/Pantrelo/icons/info.svg"
     expanded: true
 
     AppInfo {

@@ -192,7 +192,7 @@ Item {
             TabButton {
                 objectName: "tabMap"
                 text: "Mapa"
-                icon.source: "src/map/icons/map.svg"
+                icon.source: "qrc:/Pantrelo/icons/map.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -200,7 +200,7 @@ Item {
             TabButton {
                 objectName: "tabList"
                 text: "Lista"
-                icon.source: "src/map/icons/list.svg"
+                icon.source: "qrc:/Pantrelo/icons/list.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -208,7 +208,7 @@ Item {
             TabButton {
                 objectName: "tabFavorites"
                 text: "Ulubione"
-                icon.source: "src/map/icons/heart.svg"
+                icon.source: "qrc:/Pantrelo/icons/heart.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }

@@ -79,7 +79,7 @@ Page {
             anchors.fill: parent
             IconButton {
                 objectName: "backButton"
-                iconSource: "src/map/icons/arrow_back.svg"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
                 onClicked: page.close()
@@ -95,7 +95,7 @@ Page {
             IconButton {
                 objectName: "detailsHeart"
                 visible: page.found
-                iconSource: page.favorite ? "src/map/icons/heart.svg" : "src/map/icons/heart_outline.svg"
+                iconSource: page.favorite ? "qrc:/Pantrelo/icons/heart.svg" : "qrc:/Pantrelo/icons/heart_outline.svg"
                 iconColor: page.favorite ? "#e53935" : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
@@ -135,7 +135,7 @@ Page {
                     width: 24
                     height: 24
                     sourceSize: Qt.size(24, 24)
-                    source: "src/map/icons/" + row.modelData.icon + ".svg"
+                    source: "qrc:/Pantrelo/icons/" + row.modelData.icon + ".svg"
                     color: Material.foreground
                 }
                 Column {
@@ -190,7 +190,7 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.kind === "phone" || row.modelData.kind === "address"
                     width: visible ? 48 : 0
-                    iconSource: "src/map/icons/copy.svg"
+                    iconSource: "qrc:/Pantrelo/icons/copy.svg"
                     toolTip: "Kopiuj"
                     Accessible.name: "Kopiuj: " + row.modelData.title.toLowerCase()
                     onClicked: {
@@ -218,7 +218,7 @@ Page {
         anchors.margins: 16
         width: 56
         height: 56
-        icon.source: "src/map/icons/location_pin.svg"
+        icon.source: "qrc:/Pantrelo/icons/location_pin.svg"
         Material.background: Material.primary
         Material.foreground: "white"
         Accessible.name: "Pokaż na mapie"
