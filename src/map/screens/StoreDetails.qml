@@ -95,7 +95,8 @@ Page {
             IconButton {
                 objectName: "detailsHeart"
                 visible: page.found
-                iconSource: page.favorite ? "qrc:/Pantrelo/icons/heart.svg" : "qrc:/Pantrelo/icons/heart_outline.svg"
+                iconSource: page.favorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                          : "qrc:/Pantrelo/icons/heart_outline.svg"
                 iconColor: page.favorite ? "#e53935" : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
