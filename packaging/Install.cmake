@@ -60,7 +60,7 @@ set(CPACK_STRIP_FILES ON)
 # dpkg-shlibdeps sees the linked libraries only. What Qt opens at run time comes on top:
 # the QML modules the screens import (the set a run through every section maps, and the
 # file dialogs of the PDF and the backup) and the
-# position plugins (NMEA replay and GeoClue), and the SVG image plugin for the map's icons
+# position plugins (NMEA replay and GeoClue), and the SVG image plugin that draws every icon
 # (the binary itself calls nothing in Qt SVG, so the linker drops the library). The X11
 # platform plugin comes with libqt6gui6.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS

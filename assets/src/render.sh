@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Renders assets/src/*.svg into the PNG pictures of assets/ (1x and @2x), the icons of
-# assets/icons/ (1x, @2x, @3x) and the application icon of packaging/. Run after changing a
-# picture; the PNGs are committed.
+# Renders assets/src/*.svg into the PNG pictures of assets/ (1x and @2x) and the application
+# icon of packaging/. Run after changing a picture; the PNGs are committed. The icons are not
+# rendered here: the application loads assets/icons/*.svg as they are.
 set -euo pipefail
 cd "$(dirname "$0")"
 tmp=$(mktemp -d)
@@ -18,10 +18,3 @@ done
 "$tmp/render" pinGreen.svg ../pinGreen@2x.png 60 60
 "$tmp/render" logo.svg ../../packaging/pantrelo.png 256 256
 cp logo.svg ../../packaging/pantrelo.svg
-# Icons: PNG rather than SVG, so that start-up loads no SVG or other image plugins.
-for svg in icons/*.svg; do
-  name=$(basename "$svg" .svg)
-  "$tmp/render" "$svg" "../icons/$name.png" 24 24
-  "$tmp/render" "$svg" "../icons/$name@2x.png" 48 48
-  "$tmp/render" "$svg" "../icons/$name@3x.png" 72 72
-done

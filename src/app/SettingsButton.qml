@@ -6,7 +6,7 @@ import Pantrelo.Settings
 IconButton {
     property var goToSettings: function () {}
 
-    iconSource: "qrc:/Pantrelo/assets/icons/settings.png"
+    iconSource: "qrc:/Pantrelo/icons/settings.svg"
     toolTip: KeyboardShortcuts.hint("Ustawienia", "settings")
     Accessible.name: "Ustawienia"
     onClicked: goToSettings()

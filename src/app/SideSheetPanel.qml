@@ -89,7 +89,7 @@ Popup {
             }
             IconButton {
                 objectName: "sideSheetClose"
-                iconSource: "qrc:/Pantrelo/assets/icons/close.png"
+                iconSource: "qrc:/Pantrelo/icons/close.svg"
                 iconColor: sheet.Material.foreground
                 toolTip: "Zamknij"
                 shortcut: "Esc"

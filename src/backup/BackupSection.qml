@@ -16,7 +16,7 @@ ExpansionSection {
 
     objectName: "backupSection"
     title: "Kopia zapasowa"
-    iconSource: "qrc:/Pantrelo/assets/icons/receipt_long.png"
+    iconSource: "qrc:/Pantrelo/icons/receipt_long.svg"
     expanded: true
 
     function fileDialog(save) {

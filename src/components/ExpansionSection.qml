@@ -41,7 +41,7 @@ ColumnLayout {
                 elide: Text.ElideRight
             }
             IconImage {
-                source: "qrc:/Pantrelo/assets/icons/expand_more.png"
+                source: "qrc:/Pantrelo/icons/expand_more.svg"
                 sourceSize: Qt.size(24, 24)
                 Layout.preferredWidth: 24
                 Layout.preferredHeight: 24

@@ -319,7 +319,7 @@ Item {
                             width: 24
                             height: 24
                             sourceSize: Qt.size(24, 24)
-                            source: "qrc:/Pantrelo/assets/icons/drag_handle.png"
+                            source: "qrc:/Pantrelo/icons/drag_handle.svg"
                             color: AppColors.secondaryForeground(screen.dark)
                         }
                         MouseArea {
@@ -376,7 +376,7 @@ Item {
                     IconButton {
                         id: menuButton
                         objectName: "itemMenuButton"
-                        iconSource: "qrc:/Pantrelo/assets/icons/more_vert.png"
+                        iconSource: "qrc:/Pantrelo/icons/more_vert.svg"
                         toolTip: "Więcej"
                         shortcut: "Shift+F10"
                         Accessible.name: "Więcej: " + row.name
@@ -470,7 +470,7 @@ Item {
                 width: 24
                 height: 24
                 sourceSize: Qt.size(24, 24)
-                source: "qrc:/Pantrelo/assets/icons/add.png"
+                source: "qrc:/Pantrelo/icons/add.svg"
                 color: addButton.ink
             }
         }

@@ -114,7 +114,7 @@ Rectangle {
         width: 24
         height: 24
         sourceSize: Qt.size(24, 24)
-        source: "qrc:/Pantrelo/assets/icons/list.png"
+        source: "qrc:/Pantrelo/icons/list.svg"
         color: AppColors.foreground(entry.dark)
     }
     Label {
@@ -150,7 +150,7 @@ Rectangle {
             implicitWidth: 20
             implicitHeight: 20
             iconSize: 20
-            iconSource: "qrc:/Pantrelo/assets/icons/edit.png"
+            iconSource: "qrc:/Pantrelo/icons/edit.svg"
             iconColor: AppColors.foreground(entry.dark)
             toolTip: "Zmień nazwę"
             shortcut: "F2"
@@ -161,7 +161,7 @@ Rectangle {
             implicitWidth: 20
             implicitHeight: 20
             iconSize: 20
-            iconSource: "qrc:/Pantrelo/assets/icons/delete.png"
+            iconSource: "qrc:/Pantrelo/icons/delete.svg"
             iconColor: AppColors.foreground(entry.dark)
             toolTip: "Usuń listę"
             shortcut: "Delete"

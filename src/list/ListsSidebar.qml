@@ -83,7 +83,7 @@ Item {
                 width: 24
                 height: 24
                 sourceSize: Qt.size(24, 24)
-                source: "qrc:/Pantrelo/assets/icons/add.png"
+                source: "qrc:/Pantrelo/icons/add.svg"
                 color: newButton.ink
             }
             Label {

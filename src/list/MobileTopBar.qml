@@ -90,28 +90,28 @@ Rectangle {
         }
         IconButton {
             objectName: "newListButton"
-            iconSource: "qrc:/Pantrelo/assets/icons/playlist_add.png"
+            iconSource: "qrc:/Pantrelo/icons/playlist_add.svg"
             toolTip: "Nowa lista"
             shortcut: "Ctrl+Shift+N"
             onClicked: flows.newList()
         }
         IconButton {
             objectName: "renameListButton"
-            iconSource: "qrc:/Pantrelo/assets/icons/edit_note.png"
+            iconSource: "qrc:/Pantrelo/icons/edit_note.svg"
             toolTip: "Zmień nazwę listy"
             onClicked: flows.rename()
         }
         IconButton {
             id: shareButton
             objectName: "shareMenuButton"
-            iconSource: "qrc:/Pantrelo/assets/icons/more_vert.png"
+            iconSource: "qrc:/Pantrelo/icons/more_vert.svg"
             toolTip: "Udostępnij listę"
             onClicked: shareMenu.popup(shareButton, 0, shareButton.height)
         }
         IconButton {
             id: deleteButton
             objectName: "deleteMenuButton"
-            iconSource: "qrc:/Pantrelo/assets/icons/delete.png"
+            iconSource: "qrc:/Pantrelo/icons/delete.svg"
             iconColor: bar.deleteColor
             toolTip: "Usuń"
             onClicked: deleteMenu.popup(deleteButton, 0, deleteButton.height)

@@ -20,9 +20,9 @@ Rectangle {
         anchors.fill: parent
         Repeater {
             model: [
-                { icon: "qrc:/Pantrelo/assets/icons/restaurant_menu.png", label: "Przepisy" },
-                { icon: "qrc:/Pantrelo/assets/icons/receipt_long.png", label: "Listy" },
-                { icon: "qrc:/Pantrelo/assets/icons/storefront.png", label: "Sklepy" }
+                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
+                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy" },
+                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy" }
             ]
             delegate: AbstractButton {
                 id: destination

@@ -19,7 +19,7 @@ Item {
         x: root.extended ? 20 : (root.width - width) / 2
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
-        iconSource: "qrc:/Pantrelo/assets/icons/settings.png"
+        iconSource: "qrc:/Pantrelo/icons/settings.svg"
         iconColor: AppColors.railUnselected(root.dark)
         toolTip: root.extended ? "" : "Ustawienia"
         Accessible.name: "Ustawienia"

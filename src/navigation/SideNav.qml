@@ -27,9 +27,9 @@ Rectangle {
 
         Repeater {
             model: [
-                { icon: "qrc:/Pantrelo/assets/icons/restaurant_menu.png", label: "Przepisy" },
-                { icon: "qrc:/Pantrelo/assets/icons/receipt_long.png", label: "Listy zakupowe" },
-                { icon: "qrc:/Pantrelo/assets/icons/storefront.png", label: "Sklepy w pobliżu" }
+                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
+                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy zakupowe" },
+                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy w pobliżu" }
             ]
             delegate: AbstractButton {
                 id: destination

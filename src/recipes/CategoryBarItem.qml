@@ -88,7 +88,7 @@ AbstractButton {
         Accessible.role: Accessible.Button
         Accessible.name: "Usuń filtr " + chip.category
         contentItem: IconImage {
-            source: "qrc:/Pantrelo/assets/icons/close.png"
+            source: "qrc:/Pantrelo/icons/close.svg"
             sourceSize: Qt.size(16, 16)
             color: "white"
         }

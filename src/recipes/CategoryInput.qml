@@ -67,7 +67,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: 32
                     height: 32
-                    iconSource: "qrc:/Pantrelo/assets/icons/close.png"
+                    iconSource: "qrc:/Pantrelo/icons/close.svg"
                     iconColor: input.Material.foreground
                     toolTip: "Usuń"
                     Accessible.name: "Usuń kategorię " + parent.modelData

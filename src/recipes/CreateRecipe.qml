@@ -92,7 +92,7 @@ Page {
             IconButton {
                 objectName: "backButton"
                 anchors.verticalCenter: parent.verticalCenter
-                iconSource: "qrc:/Pantrelo/assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
@@ -180,7 +180,7 @@ Page {
                             visible: fieldRow.index > 0
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
-                            iconSource: "qrc:/Pantrelo/src/recipes/icons/delete.png"
+                            iconSource: "qrc:/Pantrelo/icons/delete.svg"
                             iconColor: "#f44336"
                             toolTip: "Usuń składnik"
                             Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
@@ -192,7 +192,7 @@ Page {
                     objectName: "addIngredient"
                     width: parent.width
                     text: "Dodaj składnik"
-                    icon.source: "qrc:/Pantrelo/src/recipes/icons/add.png"
+                    icon.source: "qrc:/Pantrelo/icons/add.svg"
                     font.capitalization: Font.MixedCase
                     onClicked: page.addNextField()
                     FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -235,7 +235,7 @@ Page {
         width: 56
         height: 56
         radius: 16
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/check.png"
+        icon.source: "qrc:/Pantrelo/icons/check.svg"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

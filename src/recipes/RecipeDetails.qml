@@ -112,7 +112,7 @@ Page {
             spacing: 4
             IconButton {
                 objectName: "backButton"
-                iconSource: "qrc:/Pantrelo/assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
@@ -127,8 +127,8 @@ Page {
             }
             IconButton {
                 objectName: "heartButton"
-                iconSource: page.recipe.isFavorite ? "qrc:/Pantrelo/src/recipes/icons/favorite.png"
-                                                   : "qrc:/Pantrelo/src/recipes/icons/favorite_border.png"
+                iconSource: page.recipe.isFavorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                                   : "qrc:/Pantrelo/icons/heart_outline.svg"
                 iconColor: page.recipe.isFavorite ? "#f44336" : page.Material.foreground
                 toolTip: page.recipe.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
@@ -138,7 +138,7 @@ Page {
                 id: menuButton
                 objectName: "menuButton"
                 visible: page.recipe.isCustom === true
-                iconSource: "qrc:/Pantrelo/src/recipes/icons/more_vert.png"
+                iconSource: "qrc:/Pantrelo/icons/more_vert.svg"
                 iconColor: page.Material.foreground
                 toolTip: "Więcej"
                 onClicked: menu.open()
@@ -215,7 +215,7 @@ Page {
         height: 48
         text: "Dodaj do bieżącej listy"
         font.capitalization: Font.MixedCase
-        icon.source: "qrc:/Pantrelo/assets/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/icons/playlist_add.svg"
         ToolTip.visible: hovered
         ToolTip.text: "Dopisz produkty z przepisu na koniec bieżącej listy"
         onClicked: page.addToCurrentList()
@@ -230,7 +230,7 @@ Page {
         width: 56
         height: 56
         radius: 16
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/icons/playlist_add.svg"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

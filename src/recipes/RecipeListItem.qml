@@ -72,7 +72,7 @@ ItemDelegate {
             IconButton {
                 objectName: "makeListButton"
                 focusPolicy: item.current ? Qt.TabFocus : Qt.NoFocus
-                iconSource: "qrc:/Pantrelo/src/recipes/icons/playlist_add.png"
+                iconSource: "qrc:/Pantrelo/icons/playlist_add.svg"
                 iconColor: item.Material.foreground
                 toolTip: "Utwórz listę zakupów"
                 Accessible.name: "Utwórz listę zakupów z przepisu " + item.title
@@ -81,8 +81,8 @@ ItemDelegate {
             IconButton {
                 objectName: "heartButton"
                 focusPolicy: item.current ? Qt.TabFocus : Qt.NoFocus
-                iconSource: item.isFavorite ? "qrc:/Pantrelo/src/recipes/icons/favorite.png"
-                                            : "qrc:/Pantrelo/src/recipes/icons/favorite_border.png"
+                iconSource: item.isFavorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                            : "qrc:/Pantrelo/icons/heart_outline.svg"
                 iconColor: item.isFavorite ? "#f44336" : item.Material.foreground
                 toolTip: item.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip + ": " + item.title
@@ -93,7 +93,7 @@ ItemDelegate {
                 objectName: "menuButton"
                 visible: item.tab === 1
                 focusPolicy: item.current ? Qt.TabFocus : Qt.NoFocus
-                iconSource: "qrc:/Pantrelo/src/recipes/icons/more_vert.png"
+                iconSource: "qrc:/Pantrelo/icons/more_vert.svg"
                 iconColor: item.Material.foreground
                 toolTip: "Więcej"
                 Accessible.name: "Więcej: " + item.title

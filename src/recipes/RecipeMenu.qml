@@ -12,14 +12,14 @@ Menu {
     MenuItem {
         objectName: "editEntry"
         text: "Edytuj"
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/edit.png"
+        icon.source: "qrc:/Pantrelo/icons/edit.svg"
         onTriggered: menu.edit()
     }
     MenuItem {
         id: removeEntry
         objectName: "removeEntry"
         text: "Usuń"
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/delete.png"
+        icon.source: "qrc:/Pantrelo/icons/delete.svg"
         icon.color: "#f44336"
         Material.foreground: "#f44336"
         onTriggered: menu.remove()

@@ -24,14 +24,14 @@ Menu {
     MenuItem {
         objectName: "makeListEntry"
         text: "Utwórz listę"
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/playlist_add.png"
+        icon.source: "qrc:/Pantrelo/icons/playlist_add.svg"
         onTriggered: menu.makeList()
     }
     MenuItem {
         objectName: "favoriteEntry"
         text: menu.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
-        icon.source: menu.isFavorite ? "qrc:/Pantrelo/src/recipes/icons/favorite.png"
-                                     : "qrc:/Pantrelo/src/recipes/icons/favorite_border.png"
+        icon.source: menu.isFavorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                     : "qrc:/Pantrelo/icons/heart_outline.svg"
         onTriggered: menu.toggleFavorite()
     }
     // Only an own recipe can be edited or deleted; hidden entries take no room.
@@ -40,7 +40,7 @@ Menu {
         visible: menu.isCustom
         height: visible ? implicitHeight : 0
         text: "Edytuj"
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/edit.png"
+        icon.source: "qrc:/Pantrelo/icons/edit.svg"
         onTriggered: menu.edit()
     }
     MenuItem {
@@ -48,7 +48,7 @@ Menu {
         visible: menu.isCustom
         height: visible ? implicitHeight : 0
         text: "Usuń"
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/delete.png"
+        icon.source: "qrc:/Pantrelo/icons/delete.svg"
         icon.color: "#f44336"
         Material.foreground: "#f44336"
         onTriggered: menu.remove()

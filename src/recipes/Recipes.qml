@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import Pantrelo.Recipes
 import Pantrelo.Components
@@ -43,9 +44,9 @@ Item {
         Material.background: "transparent"
         Repeater {
             model: [
-                { label: "Przepisy", icon: "qrc:/Pantrelo/src/recipes/icons/menu_book.png" },
-                { label: "Własne", icon: "qrc:/Pantrelo/src/recipes/icons/local_library.png" },
-                { label: "Ulubione", icon: "qrc:/Pantrelo/src/recipes/icons/favorite_border.png" }
+                { label: "Przepisy", icon: "qrc:/Pantrelo/icons/menu_book.svg" },
+                { label: "Własne", icon: "qrc:/Pantrelo/icons/local_library.svg" },
+                { label: "Ulubione", icon: "qrc:/Pantrelo/icons/heart_outline.svg" }
             ]
             TabButton {
                 required property var modelData
@@ -84,12 +85,16 @@ Item {
         leftPadding: 40
         rightPadding: clearButton.visible ? 44 : 12
         selectByMouse: true
-        Image {
+        // Tinted like the other icons, so that it shows on the dark theme too.
+        IconImage {
             anchors.left: parent.left
             anchors.leftMargin: 10
             anchors.verticalCenter: parent.verticalCenter
-            source: "qrc:/Pantrelo/src/recipes/icons/search.png"
+            width: 20
+            height: 20
+            source: "qrc:/Pantrelo/icons/search.svg"
             sourceSize: Qt.size(20, 20)
+            color: screen.Material.foreground
             opacity: 0.6
         }
         IconButton {
@@ -98,7 +103,7 @@ Item {
             visible: searchField.text.length > 0
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            iconSource: "qrc:/Pantrelo/assets/icons/close.png"
+            iconSource: "qrc:/Pantrelo/icons/close.svg"
             iconColor: screen.Material.foreground
             toolTip: "Wyczyść"
             Accessible.name: "Wyczyść wyszukiwanie"

@@ -26,7 +26,8 @@ Item {
     readonly property alias view: listView
     readonly property var emptyTexts: ["Brak przepisów", "Nie utworzono jeszcze żadnego przepisu",
                                        "Nie polubiono żadnego przepisu"]
-    readonly property var emptyImages: ["qrc:/Pantrelo/assets/empty.png", "qrc:/Pantrelo/assets/customRecipes.png",
+    readonly property var emptyImages: ["qrc:/Pantrelo/assets/empty.png",
+                                        "qrc:/Pantrelo/assets/customRecipes.png",
                                         "qrc:/Pantrelo/assets/favRecipes.png"]
 
     objectName: "recipesList" + tab
@@ -304,7 +305,7 @@ Item {
         width: 56
         height: 56
         radius: 16
-        icon.source: "qrc:/Pantrelo/src/recipes/icons/add.png"
+        icon.source: "qrc:/Pantrelo/icons/add.svg"
         highlighted: true
         Material.accent: Material.primary
         ToolTip.visible: hovered

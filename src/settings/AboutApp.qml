@@ -26,7 +26,7 @@ ExpansionSection {
 
     objectName: "aboutApp"
     title: "O aplikacji"
-    iconSource: "qrc:/Pantrelo/assets/icons/info.png"
+    iconSource: "qrc:/Pantrelo/icons/info.svg"
     expanded: true
 
     AppInfo {

@@ -26,7 +26,7 @@ Page {
             spacing: 4
             IconButton {
                 objectName: "backButton"
-                iconSource: "qrc:/Pantrelo/assets/icons/arrow_back.png"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 iconColor: page.Material.foreground
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"

@@ -11,7 +11,7 @@ ExpansionSection {
 
     objectName: "shortcutsSection"
     title: "Skróty klawiszowe"
-    iconSource: "qrc:/Pantrelo/src/settings/icons/keyboard.svg"
+    iconSource: "qrc:/Pantrelo/icons/keyboard.svg"
     expanded: false
 
     Repeater {

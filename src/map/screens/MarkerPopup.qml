@@ -26,7 +26,8 @@ Pane {
             width: 35
             height: 35
             anchors.verticalCenter: parent.verticalCenter
-            iconSource: card.favorite ? "qrc:/Pantrelo/src/map/icons/heart.svg" : "qrc:/Pantrelo/src/map/icons/heart_outline.svg"
+            iconSource: card.favorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                      : "qrc:/Pantrelo/icons/heart_outline.svg"
             iconColor: card.favorite ? "#e53935" : Material.foreground
             toolTip: card.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
             Accessible.name: toolTip + ": " + card.name

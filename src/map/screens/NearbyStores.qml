@@ -182,7 +182,7 @@ Item {
             TabButton {
                 objectName: "tabMap"
                 text: "Mapa"
-                icon.source: "qrc:/Pantrelo/src/map/icons/map.svg"
+                icon.source: "qrc:/Pantrelo/icons/map.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -190,7 +190,7 @@ Item {
             TabButton {
                 objectName: "tabList"
                 text: "Lista"
-                icon.source: "qrc:/Pantrelo/src/map/icons/list.svg"
+                icon.source: "qrc:/Pantrelo/icons/list.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }
@@ -198,7 +198,7 @@ Item {
             TabButton {
                 objectName: "tabFavorites"
                 text: "Ulubione"
-                icon.source: "qrc:/Pantrelo/src/map/icons/heart.svg"
+                icon.source: "qrc:/Pantrelo/icons/heart.svg"
                 display: AbstractButton.TextBesideIcon
                 font.capitalization: Font.MixedCase
                 FocusRing { objectName: "focusRing"; anchors.margins: 2; radius: 6 }

@@ -162,8 +162,8 @@ Item {
                 IconButton {
                     objectName: "heart"
                     focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
-                    iconSource: row.favorite ? "qrc:/Pantrelo/src/map/icons/heart.svg"
-                                             : "qrc:/Pantrelo/src/map/icons/heart_outline.svg"
+                    iconSource: row.favorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                             : "qrc:/Pantrelo/icons/heart_outline.svg"
                     iconColor: row.favorite ? "#e53935" : Material.foreground
                     toolTip: row.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                     Accessible.name: toolTip + ": " + row.name
@@ -172,7 +172,7 @@ Item {
                 IconButton {
                     objectName: "showOnMap"
                     focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
-                    iconSource: "qrc:/Pantrelo/src/map/icons/location_pin.svg"
+                    iconSource: "qrc:/Pantrelo/icons/location_pin.svg"
                     toolTip: "Pokaż na mapie"
                     Accessible.name: "Pokaż na mapie: " + row.name
                     onClicked: list.showStoreOnMap(row.storeId)

@@ -185,7 +185,7 @@ Item {
         anchors.margins: 16
         width: 56
         height: 56
-        icon.source: "qrc:/Pantrelo/src/map/icons/my_location.svg"
+        icon.source: "qrc:/Pantrelo/icons/my_location.svg"
         Material.background: Material.primary
         Material.foreground: "white"
         Accessible.name: "Wróć do mojego położenia"

@@ -82,7 +82,7 @@ Page {
             anchors.fill: parent
             IconButton {
                 objectName: "backButton"
-                iconSource: "qrc:/Pantrelo/src/map/icons/arrow_back.svg"
+                iconSource: "qrc:/Pantrelo/icons/arrow_back.svg"
                 toolTip: KeyboardShortcuts.hint("Wstecz", "close")
                 Accessible.name: "Wstecz"
                 onClicked: page.close()
@@ -98,7 +98,8 @@ Page {
             IconButton {
                 objectName: "detailsHeart"
                 visible: page.found
-                iconSource: page.favorite ? "qrc:/Pantrelo/src/map/icons/heart.svg" : "qrc:/Pantrelo/src/map/icons/heart_outline.svg"
+                iconSource: page.favorite ? "qrc:/Pantrelo/icons/heart.svg"
+                                          : "qrc:/Pantrelo/icons/heart_outline.svg"
                 iconColor: page.favorite ? "#e53935" : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
@@ -138,7 +139,7 @@ Page {
                     width: 24
                     height: 24
                     sourceSize: Qt.size(24, 24)
-                    source: "qrc:/Pantrelo/src/map/icons/" + row.modelData.icon + ".svg"
+                    source: "qrc:/Pantrelo/icons/" + row.modelData.icon + ".svg"
                     color: Material.foreground
                 }
                 Column {
@@ -193,7 +194,7 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: row.modelData.kind === "phone" || row.modelData.kind === "address"
                     width: visible ? 48 : 0
-                    iconSource: "qrc:/Pantrelo/src/map/icons/copy.svg"
+                    iconSource: "qrc:/Pantrelo/icons/copy.svg"
                     toolTip: "Kopiuj"
                     Accessible.name: "Kopiuj: " + row.modelData.title.toLowerCase()
                     onClicked: {
@@ -221,7 +222,7 @@ Page {
         anchors.margins: 16
         width: 56
         height: 56
-        icon.source: "qrc:/Pantrelo/src/map/icons/location_pin.svg"
+        icon.source: "qrc:/Pantrelo/icons/location_pin.svg"
         Material.background: Material.primary
         Material.foreground: "white"
         Accessible.name: "Pokaż na mapie"

@@ -22,13 +22,13 @@ Menu {
     MenuItem {
         objectName: "showOnMapEntry"
         text: "Pokaż na mapie"
-        icon.source: "qrc:/Pantrelo/src/map/icons/location_pin.svg"
+        icon.source: "qrc:/Pantrelo/icons/location_pin.svg"
         onTriggered: menu.showOnMap()
     }
     MenuItem {
         objectName: "detailsEntry"
         text: "Szczegóły"
-        icon.source: "qrc:/Pantrelo/src/map/icons/letters.svg"
+        icon.source: "qrc:/Pantrelo/icons/letters.svg"
         onTriggered: menu.showDetails()
     }
     // Checking it toggles its own mark, which would break a binding: set on each opening.
