@@ -145,6 +145,15 @@ public:
     [[nodiscard]] Iterator begin() const;
     [[nodiscard]] Iterator end() const { return Iterator(); }
 
+    // Calls `visit` with every frame in key order, leaf by leaf: for a pass that must not
+    // change the index and reads no values (a compaction's list of places), without the
+    // iterator's bookkeeping and the values it loads ahead.
+    template <class Visit>
+    void forEachFrame(Visit&& visit) {
+        for (Leaf* leaf = m_first; leaf; leaf = leaf->next)
+            for (int i = 0; i < leaf->count; ++i) visit(leaf->frames[i]);
+    }
+
 private:
     struct Step {
         Inner* node;
