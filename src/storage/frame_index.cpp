@@ -101,6 +101,7 @@ void FrameIndex::destroy(Node* node) noexcept {
 void FrameIndex::clear() noexcept {
     detachIterators();
     m_hint = nullptr;
+    ++m_freedLeaves;
     destroy(m_root);
     m_root = nullptr;
     m_first = m_last = nullptr;
@@ -136,6 +137,20 @@ Frame* FrameIndex::getNearLastInsert(const Key& key) const noexcept {
         bool found;
         const int slot = leafLowerBound(h, key, found);
         return found ? const_cast<Frame*>(&h->frames[slot]) : nullptr;
+    }
+    return get(key);
+}
+
+Frame* FrameIndex::getNear(const Key& key, Place place) const noexcept {
+    // A key between the first and the last of a leaf in the tree can only be in that leaf.
+    const Leaf* h = place.freedLeaves == m_freedLeaves ? place.leaf : nullptr;
+    for (int step = 0; h && step < 2; ++step, h = h->next) {
+        if (h->count == 0 || Key::compareKeys(key, h->frames[0].key) < 0) break;
+        if (Key::compareKeys(key, h->frames[h->count - 1].key) <= 0) {
+            bool found;
+            const int slot = leafLowerBound(h, key, found);
+            return found ? const_cast<Frame*>(&h->frames[slot]) : nullptr;
+        }
     }
     return get(key);
 }
@@ -380,6 +395,7 @@ void FrameIndex::rebalance(Inner* parent, int slot) {
                 m_last = a;
             b->count = 0;
             if (m_hint == b) m_hint = nullptr;
+            ++m_freedLeaves;
             freeLeaf(b);
         } else {
             auto* a = static_cast<Inner*>(left);

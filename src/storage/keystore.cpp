@@ -69,6 +69,7 @@ bool Keystore::beginTransaction(std::span<const Frame> frames) {
         const bool touched = tx.touches(frame.key);
         if (!frame.deleted) tx.keys.push_back(frame.key);
         std::optional<Frame> old = insert(frame, true);
+        if (!frame.deleted) tx.places.push_back(m_entries.lastInsertPlace());
         if (old && !touched) tx.preImages.emplace_back(frame.key, std::move(*old));
     }
     if (tx.keys.empty() && tx.preImages.empty()) {
@@ -82,10 +83,11 @@ bool Keystore::beginTransaction(std::span<const Frame> frames) {
 void Keystore::recycle(KeyTransaction&& tx) {
     constexpr std::size_t kSpare = 1024;
     if (m_spareTransactions.size() >= kSpare || tx.keys.capacity() > 4 ||
-        tx.preImages.capacity() > 4)
+        tx.preImages.capacity() > 4 || tx.places.capacity() > 4)
         return;
     tx.keys.clear();
     tx.preImages.clear();
+    tx.places.clear();
     m_spareTransactions.push_back(std::move(tx));
 }
 
@@ -137,12 +139,19 @@ bool Keystore::beginWrite(std::span<Frame> frames) {
 }
 
 void Keystore::confirmOldest(std::span<const Frame> frames, std::int64_t fileOffset) {
+    // The places where beginTransaction put the change's keys, one per frame that is not a
+    // deletion (none when the change is not the oldest pending one).
+    const std::vector<FrameIndex::Place>* places =
+        m_pending.empty() ? nullptr : &m_pending.front().places;
+    std::size_t written = 0;
     std::int64_t offset = fileOffset;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         if (!f.deleted) {
-            if (Frame* live = m_entries.getNearLastInsert(f.key);
-                live && live->offset == f.offset) {
+            const std::size_t at = written++;
+            Frame* live = places && at < places->size() ? m_entries.getNear(f.key, (*places)[at])
+                                                        : m_entries.getNearLastInsert(f.key);
+            if (live && live->offset == f.offset) {
                 live->offset = offset;
                 live->length = f.length;
             } else {
@@ -520,6 +529,7 @@ void Keystore::Replay::finish(Keystore& keystore) {
     // one are slow to come by here.
     PageArray<Record> records;
     records.reserve(s.live);
+    std::size_t texts = 0;
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
         if (f.deleted) continue;
@@ -536,10 +546,12 @@ void Keystore::Replay::finish(Keystore& keystore) {
             }
         }
         records.push_back({prefix, static_cast<std::uint32_t>(i), f.key.isText() ? 1u : 0u});
+        texts += f.key.isText() ? 1 : 0;
     }
     // Integer keys before texts, each by prefix; whole keys decide where prefixes tie.
     radixSort(records, [](const Record& r) { return r.prefix; });
-    radixSort(records, [](const Record& r) { return std::uint64_t{r.isText}; });
+    if (texts != 0 && texts != records.size())
+        radixSort(records, [](const Record& r) { return std::uint64_t{r.isText}; });
     for (std::size_t i = 0; i < records.size();) {
         std::size_t j = i + 1;
         while (j < records.size() && records[j].prefix == records[i].prefix &&

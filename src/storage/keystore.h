@@ -45,6 +45,8 @@ struct BoxEvent {
 struct KeyTransaction {
     std::vector<Key> keys;
     std::vector<std::pair<Key, Frame>> preImages;
+    // Where each key of `keys` went in the index, for confirming the write without a search.
+    std::vector<FrameIndex::Place> places;
 
     [[nodiscard]] Frame* preImage(const Key& key);
     [[nodiscard]] bool touches(const Key& key) const;
