@@ -313,7 +313,7 @@ void BoxBase::settle(Promise<std::int64_t>& promise, std::int64_t key, std::exce
     }
 }
 
-void BoxBase::afterWrite(Promise<void> promise) {
+void BoxBase::afterWrite(Promise<void>& promise) {
     // A box closed meanwhile is not compacted; its write has succeeded all the same.
     if (!m_open ||
         !m_strategy(static_cast<std::int64_t>(m_keystore.length()), m_keystore.deletedEntries())) {
@@ -354,8 +354,8 @@ Future<void> BoxBase::compact() {
 void BoxBase::runCompaction() {
     Env& env = m_host.env();
     if (!m_readRaf || !m_writeRaf) throw IoError("The box file is not open.", 0);
-    const OffsetMoves moves =
-        copyFrames(env, *m_readRaf, m_compactionPath, m_keystore.framesInFile());
+    const KeptFrames kept = m_keystore.framesInFile();
+    copyFrames(env, *m_readRaf, m_compactionPath, kept);
 
     m_readRaf->close();
     m_writeRaf->close();
@@ -371,7 +371,7 @@ void BoxBase::runCompaction() {
     m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
     m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
     m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
-    m_keystore.remapOffsets(moves);
+    m_keystore.moveOffsets(kept);
     env.syncDirectory(m_directory);  // makes the rename itself durable
 }
 

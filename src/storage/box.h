@@ -161,7 +161,7 @@ private:
     std::vector<Write> encode();
     void append(std::vector<Write>& writes);
     void confirm(std::vector<Write>& writes);
-    void afterWrite(Promise<void> promise);
+    void afterWrite(Promise<void>& promise);
     void runCompaction();
     // Appends bytes at the write offset; on failure cuts the file back (or marks the tail
     // for cutting) and returns the error.

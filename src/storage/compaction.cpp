@@ -8,8 +8,7 @@
 
 namespace varn {
 
-OffsetMoves copyFrames(Env& env, File& from, const std::string& to,
-                       const std::vector<FileSpan>& spans) {
+void copyFrames(Env& env, File& from, const std::string& to, const KeptFrames& kept) {
     using format::kCompactionBufferSize;
     std::unique_ptr<File> out = env.openFile(to, OpenMode::Truncate);
     try {
@@ -21,9 +20,16 @@ OffsetMoves copyFrames(Env& env, File& from, const std::string& to,
         std::vector<std::uint8_t> buffer;
         buffer.reserve(2 * kCompactionBufferSize);
         std::uint64_t written = 0;
-        for (const FileSpan& span : spans) {
-            auto pos = static_cast<std::uint64_t>(span.offset);
-            std::size_t left = span.length;
+        for (std::size_t i = 0; i < kept.size();) {
+            // A run of frames that lie one after the other is copied as one piece.
+            auto pos = static_cast<std::uint64_t>(kept[i].offset);
+            std::uint64_t runEnd = pos + kept[i].length;
+            for (++i; i < kept.size(); ++i) {
+                if (kept[i].offset == kept[i - 1].offset) continue;  // named twice
+                if (static_cast<std::uint64_t>(kept[i].offset) != runEnd) break;
+                runEnd += kept[i].length;
+            }
+            auto left = static_cast<std::size_t>(runEnd - pos);
             while (left > 0) {
                 if (pos < inStart || pos >= inStart + inLength) {
                     inStart = pos;
@@ -54,15 +60,6 @@ OffsetMoves copyFrames(Env& env, File& from, const std::string& to,
         }
         throw;
     }
-    // Every copied frame moves to the sum of the lengths copied before it.
-    OffsetMoves moves;
-    moves.reserve(spans.size());
-    std::int64_t next = 0;
-    for (const FileSpan& span : spans) {
-        moves.emplace_back(span.offset, next);
-        next += span.length;
-    }
-    return moves;
 }
 
 }  // namespace varn

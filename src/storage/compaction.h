@@ -10,10 +10,9 @@
 
 namespace varn {
 
-// Copies `spans` (by offset, distinct) of `from` into a new file at `to`, flushed to the
-// device, and returns where each span landed. Throws on any failure, leaving `to` behind
-// for the caller to ignore (the next open deletes it).
-OffsetMoves copyFrames(Env& env, File& from, const std::string& to,
-                       const std::vector<FileSpan>& spans);
+// Copies the frames of `kept` (sorted by offset; a frame named twice is copied once) of
+// `from` one after the other into a new file at `to`, flushed to the device. Throws on any
+// failure, leaving `to` behind for the caller to ignore (the next open deletes it).
+void copyFrames(Env& env, File& from, const std::string& to, const KeptFrames& kept);
 
 }  // namespace varn

@@ -101,6 +101,7 @@ void FrameIndex::destroy(Node* node) noexcept {
 void FrameIndex::clear() noexcept {
     detachIterators();
     m_hint = nullptr;
+    ++m_freedLeaves;
     destroy(m_root);
     m_root = nullptr;
     m_first = m_last = nullptr;
@@ -136,6 +137,20 @@ Frame* FrameIndex::getNearLastInsert(const Key& key) const noexcept {
         bool found;
         const int slot = leafLowerBound(h, key, found);
         return found ? const_cast<Frame*>(&h->frames[slot]) : nullptr;
+    }
+    return get(key);
+}
+
+Frame* FrameIndex::getNear(const Key& key, Place place) const noexcept {
+    // A key between the first and the last of a leaf in the tree can only be in that leaf.
+    const Leaf* h = place.freedLeaves == m_freedLeaves ? place.leaf : nullptr;
+    for (int step = 0; h && step < 2; ++step, h = h->next) {
+        if (h->count == 0 || Key::compareKeys(key, h->frames[0].key) < 0) break;
+        if (Key::compareKeys(key, h->frames[h->count - 1].key) <= 0) {
+            bool found;
+            const int slot = leafLowerBound(h, key, found);
+            return found ? const_cast<Frame*>(&h->frames[slot]) : nullptr;
+        }
     }
     return get(key);
 }
@@ -380,6 +395,7 @@ void FrameIndex::rebalance(Inner* parent, int slot) {
                 m_last = a;
             b->count = 0;
             if (m_hint == b) m_hint = nullptr;
+            ++m_freedLeaves;
             freeLeaf(b);
         } else {
             auto* a = static_cast<Inner*>(left);
@@ -523,26 +539,49 @@ void FrameIndex::adopt(Staging& staging, PageArray<std::uint32_t>& order) {
         for (std::size_t p = 0; p < total; ++p)
             if (!wanted[p]) order.push_back(static_cast<std::uint32_t>(p));
     }
-    // Position k takes the frame at order[k], cycle by cycle, each frame moved once.
+    // Position k takes the frame at order[k], cycle by cycle, each frame moved once. The
+    // positions a cycle comes to next are looked up a few steps ahead and their frames
+    // loaded meanwhile: each lies anywhere in the staged blocks, and waiting for them one
+    // after the other was most of the time of this pass.
     constexpr std::uint32_t kDone = UINT32_MAX;
+    constexpr std::size_t kAhead = 16;
+    std::uint32_t ahead[kAhead];  // the next positions of the cycle, a ring
     for (std::size_t k = 0; k < total; ++k) {
         if (order[k] == kDone) continue;
         if (order[k] == k) {
             order[k] = kDone;
             continue;
         }
+        std::size_t head = 0;
+        std::size_t queued = 0;
+        std::size_t last = k;  // the last position looked up
+        bool closed = false;   // the lookups came back to k: the cycle is complete
+        auto lookAhead = [&] {
+            const std::uint32_t next = order[last];
+            if (next == k) {
+                closed = true;
+                return;
+            }
+#if defined(__GNUC__) || defined(__clang__)
+            __builtin_prefetch(&staging[next]);
+#endif
+            ahead[(head + queued++) % kAhead] = next;
+            last = next;
+        };
+        while (!closed && queued < kAhead) lookAhead();
         Frame first = std::move(staging[k]);
         std::size_t at = k;
-        for (;;) {
-            const std::size_t from = order[at];
+        while (queued > 0) {
+            const std::uint32_t from = ahead[head];
+            head = (head + 1) % kAhead;
+            --queued;
+            if (!closed) lookAhead();
             order[at] = kDone;
-            if (from == k) {
-                staging[at] = std::move(first);
-                break;
-            }
             staging[at] = std::move(staging[from]);
             at = from;
         }
+        order[at] = kDone;
+        staging[at] = std::move(first);
     }
     std::vector<Leaf*> leaves = std::move(staging.m_leaves);
     staging.m_leaves.clear();

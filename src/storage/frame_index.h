@@ -89,6 +89,15 @@ public:
     // The same, looking first in the leaf of the last insert: a write confirms the frame it
     // has just inserted.
     [[nodiscard]] Frame* getNearLastInsert(const Key& key) const noexcept;
+    // Where the last insert left its key: the leaf, while no leaf has been freed since.
+    struct Place {
+        const Leaf* leaf = nullptr;
+        std::uint64_t freedLeaves = 0;
+    };
+    [[nodiscard]] Place lastInsertPlace() const noexcept { return {m_hint, m_freedLeaves}; }
+    // The same as get, looking first in the leaf of `place` and the one after it (where a
+    // split moves keys): a change's write confirms the frames it inserted a while ago.
+    [[nodiscard]] Frame* getNear(const Key& key, Place place) const noexcept;
     // The frame at `position` of the key order; RangeError outside 0..size-1.
     [[nodiscard]] Frame& at(std::size_t position) const;
     // Inserts or replaces; returns the replaced frame.
@@ -145,6 +154,15 @@ public:
     [[nodiscard]] Iterator begin() const;
     [[nodiscard]] Iterator end() const { return Iterator(); }
 
+    // Calls `visit` with every frame in key order, leaf by leaf: for a pass that must not
+    // change the index and reads no values (a compaction's list of places), without the
+    // iterator's bookkeeping and the values it loads ahead.
+    template <class Visit>
+    void forEachFrame(Visit&& visit) {
+        for (Leaf* leaf = m_first; leaf; leaf = leaf->next)
+            for (int i = 0; i < leaf->count; ++i) visit(leaf->frames[i]);
+    }
+
 private:
     struct Step {
         Inner* node;
@@ -163,7 +181,8 @@ private:
     void buildAbove(std::vector<Leaf*>& leaves, std::size_t count);
 
     Node* m_root = nullptr;
-    Leaf* m_hint = nullptr;  // the leaf of the last insert; nullptr once leaves are freed
+    Leaf* m_hint = nullptr;           // the leaf of the last insert; nullptr once leaves are freed
+    std::uint64_t m_freedLeaves = 0;  // leaves of the index freed so far (a Place's check)
     Leaf* m_first = nullptr;
     Leaf* m_last = nullptr;
     std::size_t m_count = 0;

@@ -128,6 +128,7 @@ private:
     // so that one faulty callback cannot keep the others from learning the result.
     void finish() {
         m_state->done = true;
+        if (m_state->callbacks.empty()) return;  // most changes: nobody waits
         auto callbacks = std::move(m_state->callbacks);
         Future<T> f(m_state);
         std::exception_ptr thrown;

@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <string_view>
+#include <utility>
 
 #include "storage/errors.h"
 #include "storage/format.h"
@@ -68,6 +69,7 @@ bool Keystore::beginTransaction(std::span<const Frame> frames) {
         const bool touched = tx.touches(frame.key);
         if (!frame.deleted) tx.keys.push_back(frame.key);
         std::optional<Frame> old = insert(frame, true);
+        if (!frame.deleted) tx.places.push_back(m_entries.lastInsertPlace());
         if (old && !touched) tx.preImages.emplace_back(frame.key, std::move(*old));
     }
     if (tx.keys.empty() && tx.preImages.empty()) {
@@ -81,10 +83,11 @@ bool Keystore::beginTransaction(std::span<const Frame> frames) {
 void Keystore::recycle(KeyTransaction&& tx) {
     constexpr std::size_t kSpare = 1024;
     if (m_spareTransactions.size() >= kSpare || tx.keys.capacity() > 4 ||
-        tx.preImages.capacity() > 4)
+        tx.preImages.capacity() > 4 || tx.places.capacity() > 4)
         return;
     tx.keys.clear();
     tx.preImages.clear();
+    tx.places.clear();
     m_spareTransactions.push_back(std::move(tx));
 }
 
@@ -136,12 +139,19 @@ bool Keystore::beginWrite(std::span<Frame> frames) {
 }
 
 void Keystore::confirmOldest(std::span<const Frame> frames, std::int64_t fileOffset) {
+    // The places where beginTransaction put the change's keys, one per frame that is not a
+    // deletion (none when the change is not the oldest pending one).
+    const std::vector<FrameIndex::Place>* places =
+        m_pending.empty() ? nullptr : &m_pending.front().places;
+    std::size_t written = 0;
     std::int64_t offset = fileOffset;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Frame& f = frames[i];
         if (!f.deleted) {
-            if (Frame* live = m_entries.getNearLastInsert(f.key);
-                live && live->offset == f.offset) {
+            const std::size_t at = written++;
+            Frame* live = places && at < places->size() ? m_entries.getNear(f.key, (*places)[at])
+                                                        : m_entries.getNearLastInsert(f.key);
+            if (live && live->offset == f.offset) {
                 live->offset = offset;
                 live->length = f.length;
             } else {
@@ -175,39 +185,115 @@ void Keystore::cancelOldest() {
     cancelTransaction();
 }
 
-std::vector<FileSpan> Keystore::framesInFile() const {
-    std::vector<FileSpan> spans;
-    spans.reserve(m_entries.size());
-    for (const Frame& f : m_entries)
-        if (f.offset >= 0) spans.push_back({f.offset, f.length});
-    // A pending change is not in the file yet; undoing it must find the old value there.
-    for (const auto& tx : m_pending) {
-        for (const auto& [key, pre] : tx.preImages) {
-            if (pre.offset >= 0)
-                spans.push_back({pre.offset, pre.length});
-            else if (auto it = m_resolved.find(pre.offset); it != m_resolved.end())
-                spans.push_back(it->second);
-        }
-    }
-    std::sort(spans.begin(), spans.end(),
-              [](const FileSpan& a, const FileSpan& b) { return a.offset < b.offset; });
-    spans.erase(
-        std::unique(spans.begin(), spans.end(),
-                    [](const FileSpan& a, const FileSpan& b) { return a.offset == b.offset; }),
-        spans.end());
-    return spans;
+namespace {
+
+// Room for `n` elements; a table of more than a few pages takes a whole page block, so that it
+// comes in huge pages where the system allows.
+template <class T>
+void reservePages(PageArray<T>& array, std::size_t n) {
+    constexpr std::size_t kFewPages = std::size_t(64) << 10;
+    if (n * sizeof(T) > kFewPages) n = std::max(n, kPageBlockMinimum / sizeof(T));
+    array.reserve(n);
 }
 
-void Keystore::remapOffsets(const OffsetMoves& moves) {
-    auto remap = [&](std::int64_t& offset) {
-        if (offset < 0) return;
-        auto it = std::lower_bound(moves.begin(), moves.end(), std::make_pair(offset, INT64_MIN));
-        if (it != moves.end() && it->first == offset) offset = it->second;
-    };
-    for (Frame& f : m_entries) remap(f.offset);
-    for (auto& tx : m_pending)
-        for (auto& [key, pre] : tx.preImages) remap(pre.offset);
-    for (auto& [id, span] : m_resolved) remap(span.offset);
+// Sorts by an unsigned key of up to 64 bits, 11 bits at a time from the lowest, keeping the
+// order of equal keys. One pass counts every digit; a digit all items share costs nothing
+// more. Comparison sorts of a large box's frames were a good part of a compaction and of
+// a replay.
+template <class T, class KeyOf>
+void radixSort(PageArray<T>& items, KeyOf keyOf) {
+    constexpr int kBits = 11;
+    constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+    constexpr int kDigits = (64 + kBits - 1) / kBits;
+    const std::size_t n = items.size();
+    if (n < 2) return;
+    std::vector<std::size_t> counts(kDigits * kBuckets);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t key = keyOf(items[i]);
+        for (int d = 0; d < kDigits; ++d)
+            ++counts[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
+    }
+    PageArray<T> other;
+    for (int d = 0; d < kDigits; ++d) {
+        std::size_t* starts = counts.data() + d * kBuckets;
+        if (std::find(starts, starts + kBuckets, n) != starts + kBuckets) continue;
+        if (other.empty()) {
+            reservePages(other, n);
+            other.assignZeroed(n);
+        }
+        std::size_t sum = 0;
+        for (std::size_t b = 0; b < kBuckets; ++b) sum += std::exchange(starts[b], sum);
+        for (std::size_t i = 0; i < n; ++i) {
+            const T& item = items[i];
+            other[starts[(keyOf(item) >> (d * kBits)) & (kBuckets - 1)]++] = item;
+        }
+        std::swap(items, other);
+    }
+}
+
+void sortByOffset(KeptFrames& frames) {
+    constexpr std::size_t kSmall = 256;
+    if (frames.size() <= kSmall) {
+        std::sort(frames.begin(), frames.end(),
+                  [](const KeptFrame& a, const KeptFrame& b) { return a.offset < b.offset; });
+        return;
+    }
+    radixSort(frames, [](const KeptFrame& f) { return static_cast<std::uint64_t>(f.offset); });
+}
+
+}  // namespace
+
+KeptFrames Keystore::framesInFile() {
+    KeptFrames kept;
+    std::size_t pendingFrames = 0;
+    for (const auto& tx : m_pending) pendingFrames += tx.preImages.size();
+    reservePages(kept, m_entries.size() + pendingFrames);
+    m_entries.forEachFrame([&kept](Frame& f) {
+        if (f.offset >= 0) kept.push_back({f.offset, f.length, &f.offset});
+    });
+    // A pending change is not in the file yet; undoing it must find the old value there.
+    for (auto& tx : m_pending) {
+        for (auto& [key, pre] : tx.preImages) {
+            if (pre.offset >= 0)
+                kept.push_back({pre.offset, pre.length, &pre.offset});
+            else if (auto it = m_resolved.find(pre.offset); it != m_resolved.end())
+                kept.push_back({it->second.offset, it->second.length, nullptr});
+        }
+    }
+    sortByOffset(kept);
+    return kept;
+}
+
+void Keystore::moveOffsets(const KeptFrames& kept) {
+    // The frames were copied in this order, each once: a frame moves to the sum of the
+    // lengths of the distinct frames before it.
+    std::vector<std::int64_t> moved;  // by position in `kept`, for the places below
+    if (!m_resolved.empty()) moved.resize(kept.size());
+    std::int64_t next = 0;
+    std::int64_t at = 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const KeptFrame& f = kept[i];
+        if (i == 0 || f.offset != kept[i - 1].offset) {
+            at = next;
+            next += f.length;
+        }
+        if (f.holder) *f.holder = at;
+        if (!moved.empty()) moved[i] = at;
+    }
+    // The places of pre-images written meanwhile, found by their old offset.
+    for (auto& [id, span] : m_resolved) {
+        if (span.offset < 0) continue;
+        std::size_t lo = 0;
+        std::size_t hi = kept.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (kept[mid].offset < span.offset)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < kept.size() && kept[lo].offset == span.offset) span.offset = moved[lo];
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -443,6 +529,7 @@ void Keystore::Replay::finish(Keystore& keystore) {
     // one are slow to come by here.
     PageArray<Record> records;
     records.reserve(s.live);
+    std::size_t texts = 0;
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
         if (f.deleted) continue;
@@ -459,12 +546,24 @@ void Keystore::Replay::finish(Keystore& keystore) {
             }
         }
         records.push_back({prefix, static_cast<std::uint32_t>(i), f.key.isText() ? 1u : 0u});
+        texts += f.key.isText() ? 1 : 0;
     }
-    std::sort(records.begin(), records.end(), [&s](const Record& a, const Record& b) {
-        if (a.isText != b.isText) return a.isText < b.isText;
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
-    });
+    // Integer keys before texts, each by prefix; whole keys decide where prefixes tie.
+    radixSort(records, [](const Record& r) { return r.prefix; });
+    if (texts != 0 && texts != records.size())
+        radixSort(records, [](const Record& r) { return std::uint64_t{r.isText}; });
+    for (std::size_t i = 0; i < records.size();) {
+        std::size_t j = i + 1;
+        while (j < records.size() && records[j].prefix == records[i].prefix &&
+               records[j].isText == records[i].isText)
+            ++j;
+        if (j - i > 1)
+            std::sort(records.begin() + i, records.begin() + j,
+                      [&s](const Record& a, const Record& b) {
+                          return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
+                      });
+        i = j;
+    }
 
     PageArray<std::uint32_t> order;
     order.reserve(s.staged.size());

@@ -15,6 +15,7 @@
 #include "storage/env.h"
 #include "storage/frame.h"
 #include "storage/frame_index.h"
+#include "storage/page_array.h"
 
 namespace varn {
 
@@ -23,8 +24,15 @@ struct FileSpan {
     std::int64_t offset;
     std::uint32_t length;
 };
-// Where a compaction moved the frames it copied: old offset to new one, by old offset.
-using OffsetMoves = std::vector<std::pair<std::int64_t, std::int64_t>>;
+// A frame a compaction keeps, and the field in memory that holds its place (nullptr: none
+// to move; several fields may name one frame).
+struct KeptFrame {
+    std::int64_t offset;
+    std::uint32_t length;
+    std::int64_t* holder;
+};
+// In page blocks: fresh memory touched 4 KiB at a time cost a compaction more than its sort.
+using KeptFrames = PageArray<KeptFrame>;
 
 struct BoxEvent {
     Key key;
@@ -37,6 +45,8 @@ struct BoxEvent {
 struct KeyTransaction {
     std::vector<Key> keys;
     std::vector<std::pair<Key, Frame>> preImages;
+    // Where each key of `keys` went in the index, for confirming the write without a search.
+    std::vector<FrameIndex::Place> places;
 
     [[nodiscard]] Frame* preImage(const Key& key);
     [[nodiscard]] bool touches(const Key& key) const;
@@ -76,11 +86,12 @@ public:
     // The oldest pending change did not reach the file: undoes it, restoring what it
     // replaced with the places those frames have in the file.
     void cancelOldest();
-    // Every frame the file must keep, by offset: the live ones, and those that undoing a
-    // pending change would bring back.
-    [[nodiscard]] std::vector<FileSpan> framesInFile() const;
-    // After a compaction: every offset follows its frame to the new file.
-    void remapOffsets(const OffsetMoves& moves);
+    // Every frame the file must keep, sorted by offset: the live ones, and those that undoing
+    // a pending change would bring back. The holders stay valid until the keystore changes.
+    [[nodiscard]] KeptFrames framesInFile();
+    // After a compaction copied `kept` (from framesInFile, unchanged since) one after the
+    // other, each frame once: every offset follows its frame to the new file.
+    void moveOffsets(const KeptFrames& kept);
     void commitTransaction();
     // Undoes the oldest pending change, leaving keys that later changes wrote as they are.
     void cancelTransaction();

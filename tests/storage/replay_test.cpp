@@ -1,4 +1,6 @@
 // Opening a box replays its file: damaged tails are cut off, malformed frames fail the open.
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -349,3 +351,68 @@ TEST_P(ReplayedValues, OnlyTheLastFrameOfEachKeyCountsAndValuesOutliveTheStore) 
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReplayedValues, ::testing::Values(14, 60000),
                          [](const auto& info) { return std::to_string(info.param) + "_keys"; });
+
+// A replay sorts its keys by a few bytes after what they all share and compares whole keys
+// only where those tie; a compaction lists the frames it keeps by their place in the file.
+// Both must give the order and the content that frame-by-frame replay gives, however the keys
+// resemble one another.
+struct KeyShape {
+    const char* name;
+    std::function<Key(int)> key;
+};
+
+void PrintTo(const KeyShape& shape, std::ostream* os) {
+    *os << shape.name;
+}
+
+class ReplayOrder : public ReplayTest, public ::testing::WithParamInterface<KeyShape> {};
+
+TEST_P(ReplayOrder, KeysComeInTheReferenceOrderAfterReplayAndCompaction) {
+    constexpr int kKeys = 3000;
+    std::vector<Frame> frames;
+    for (int i = 0; i < kKeys; ++i) frames.push_back(Frame::put(GetParam().key(i), Value(i)));
+    // A third written twice, so that a compaction has dead frames to drop.
+    for (int i = 0; i < kKeys; i += 3)
+        frames.push_back(Frame::put(GetParam().key(i), Value("again " + std::to_string(i))));
+    std::shuffle(frames.begin(), frames.end(), std::mt19937(11));
+    const Content expected = replay(frames, frames.size());
+
+    auto box = openFrom(encode(frames)).get();
+    ASSERT_EQ(box->toMap(), expected);
+    waitFor(ex, box->compact());
+    EXPECT_EQ(box->toMap(), expected);
+    closeAll();
+    store = makeStore();
+    EXPECT_EQ(waitFor(ex, store->openBox(kName))->toMap(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ReplayOrder,
+    ::testing::Values(
+        // Long texts that differ only past the first eight bytes after the shared part.
+        KeyShape{"long_shared_groups",
+                 [](int i) {
+                     return Key("recipe/" + std::to_string(i % 4) + "/ingredient/" +
+                                std::to_string(i / 4));
+                 }},
+        // Texts that are prefixes of others, and the empty text.
+        KeyShape{"prefixes",
+                 [](int i) {
+                     return Key(std::string(static_cast<std::size_t>(i % 40 + 1), 'a') +
+                                (i < 40 ? "" : std::to_string(i)));
+                 }},
+        // Integer keys over the whole range, beside texts.
+        KeyShape{"ints_and_texts",
+                 [](int i) {
+                     return i % 2 ? Key(std::int64_t{4294967295} - std::int64_t{i} * 1431655)
+                                  : Key("t" + std::to_string(i));
+                 }},
+        // Letters from every plane: four-byte sequences sort between U+D7FF and U+E000.
+        KeyShape{"non_ascii",
+                 [](int i) {
+                     static const char* const kLetters[] = {
+                         "\xC5\x81", "\xEF\xBC\xA1", "\xF0\x9F\x8D\x8E", "\xED\x9F\xBF", "z"};
+                     return Key(std::string(kLetters[i % 5]) + kLetters[(i / 5) % 5] +
+                                std::to_string(i));
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
