@@ -21,6 +21,7 @@ ExpansionSection {
     readonly property var licences: ["Qt 6 — LGPL v3",
                                      "libphonenumber — Apache License 2.0",
                                      "Teko (font) — SIL Open Font License 1.1",
+                                     "Część ikon według Material Icons (Google) — Apache License 2.0",
                                      "Dane mapy © autorzy OpenStreetMap — ODbL 1.0",
                                      "Lista miejscowości: GeoNames (geonames.org) — CC BY 4.0"]
 

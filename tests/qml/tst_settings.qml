@@ -123,6 +123,7 @@ TestCase {
             { tag: "Qt", name: "Qt 6", licence: "LGPL v3" },
             { tag: "libphonenumber", name: "libphonenumber", licence: "Apache License 2.0" },
             { tag: "Teko", name: "Teko (font)", licence: "SIL Open Font License 1.1" },
+            { tag: "icons", name: "Material Icons (Google)", licence: "Apache License 2.0" },
             { tag: "map data", name: "© autorzy OpenStreetMap", licence: "ODbL" },
         ]
     }
