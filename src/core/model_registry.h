@@ -24,7 +24,8 @@ class ModelRegistry : public QObject {
 public:
     using Factory = std::function<QObject*(ModelRegistry&)>;
 
-    // No default: QML must take the installed registry from create(), never make its own.
+    // No default constructor: the registry belongs to the application's runtime, which
+    // installs it in the engine.
     explicit ModelRegistry(QObject* parent);
     ~ModelRegistry() override;
 
