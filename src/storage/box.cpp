@@ -365,11 +365,11 @@ void BoxBase::runCompaction() {
         env.renameFile(m_compactionPath, m_boxPath);
     } catch (...) {
         m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-        m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
+        m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
         throw;
     }
     m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-    m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
+    m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
     m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
     m_keystore.moveOffsets(kept);
     env.syncDirectory(m_directory);  // makes the rename itself durable
@@ -408,7 +408,7 @@ void BoxBase::openFiles() {
         env.openFile(m_boxPath, OpenMode::Write)->close();
     }
     m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-    m_writeRaf = env.openFile(m_boxPath, OpenMode::Write);
+    m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
     m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
 }
 

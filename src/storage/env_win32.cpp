@@ -253,6 +253,7 @@ public:
                 disposition = OPEN_EXISTING;
                 break;
             case OpenMode::Write:
+            case OpenMode::Log:  // appended with WriteFile: no mapping here
                 break;
             case OpenMode::Truncate:
                 disposition = CREATE_ALWAYS;

@@ -207,7 +207,7 @@ protected:
     // Checks that the file ends where the box will append next, and that the box takes
     // another write and keeps it across a reopen together with `expected`.
     void expectUsableAndDurable(Content expected) {
-        EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(boxPath())), box->writeOffset());
+        EXPECT_EQ(static_cast<std::int64_t>(readBytes(boxPath()).size()), box->writeOffset());
         auto after = box->put("after", 42);
         s.executor.drain();
         EXPECT_FALSE(after.hasError()) << "the box is not usable after the failure";

@@ -5,12 +5,15 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/reserved_tail.h"
+
 namespace varn::faults {
 
 Bytes readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return varn_test::withoutReservedTail(
+        Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 void writeBytes(const std::string& path, const Bytes& bytes) {

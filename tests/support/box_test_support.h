@@ -18,6 +18,7 @@ namespace varn::faults {
 using varn_test::TempDir;
 
 using Bytes = std::vector<std::uint8_t>;
+// Without a box's reserved tail (support/reserved_tail.h).
 [[nodiscard]] Bytes readBytes(const std::string& path);
 void writeBytes(const std::string& path, const Bytes& bytes);
 

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <sstream>
 
+#include "support/reserved_tail.h"
+
 namespace varn {
 
 std::string describe(const Value& value) {
@@ -55,7 +57,8 @@ using namespace varn;
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) ADD_FAILURE() << "cannot read " << path;
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return withoutReservedTail(
+        Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
 }
 
 void writeFile(const std::string& path, const Bytes& bytes) {

@@ -40,6 +40,7 @@ namespace varn_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Without a box's reserved tail (support/reserved_tail.h).
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);
 // "0d 00 00 00" style, for byte-exact comparisons.
