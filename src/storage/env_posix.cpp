@@ -14,6 +14,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "storage/env.h"
 #include "storage/errors.h"
@@ -353,8 +354,21 @@ public:
     }
 
     void renameFile(const std::string& from, const std::string& to) override {
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            fail("Cannot rename file to '" + to + "'", from, errno);
+        // Renaming over a file drops its cached pages within the call: several milliseconds
+        // for a large box replaced by its compacted copy, on the thread that writes. Held
+        // open across the rename, the replaced file is let go on a thread of its own.
+        const int replaced = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            if (replaced >= 0) ::close(replaced);
+            fail("Cannot rename file to '" + to + "'", from, error);
+        }
+        if (replaced < 0) return;
+        try {
+            std::thread([replaced] { ::close(replaced); }).detach();
+        } catch (...) {  // no thread to be had: this one lets it go
+            ::close(replaced);
+        }
     }
 
     void deleteFile(const std::string& path) override {
