@@ -192,7 +192,7 @@ private:
     // writeOffset, and must go before anything is appended or the box is closed.
     bool m_tailDirty = false;
 
-    // File tasks in issue order; a run of writes is appended with one system call.
+    // File tasks in issue order; a run of writes is appended in one piece.
     std::deque<Op> m_queue;
     bool m_drainPosted = false;
     BinaryWriter m_writer;

@@ -83,18 +83,19 @@ bool installBusErrorGuard() {
     return installed;
 }
 
-// False if the copy faulted.
-bool guardedCopy(char* to, const void* from, std::size_t size) {
+// Runs `work`, which touches mapped pages; false if a touch faulted.
+template <typename Work>
+bool guarded(const Work& work) {
     sigjmp_buf landing;
     if (sigsetjmp(landing, 0) != 0) {
         t_copyGuard = nullptr;
         return false;
     }
-    // The fences keep the copy between the guard's two stores, which the compiler would
+    // The fences keep the work between the guard's two stores, which the compiler would
     // otherwise see as one dead store.
     t_copyGuard = &landing;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(to, from, size);
+    work();
     std::atomic_signal_fence(std::memory_order_seq_cst);
     t_copyGuard = nullptr;
     return true;
@@ -212,7 +213,7 @@ private:
             // Only appends map: a write past the end would leave a hole of zeros.
             if (!m_mappable || offset > m_end || !mapAt(offset, size)) return false;
         }
-        if (guardedCopy(m_map + (offset - m_mapBase), data, size)) return true;
+        if (guarded([&] { std::memcpy(m_map + (offset - m_mapBase), data, size); })) return true;
         // The page could not be brought back; pwrite reports why.
         m_mappable = false;
         unmap();
@@ -252,9 +253,24 @@ private:
         m_mapLength = length;
 #ifdef MADV_POPULATE_WRITE
         // One call brings the pages in instead of a fault every 4 KiB of appends; a kernel
-        // without it faults them in one by one.
+        // without it faults them in one by one below.
         ::madvise(map, length, MADV_POPULATE_WRITE);
 #endif
+        // A virtual machine may still stop on the first write to each page (several
+        // microseconds): taken here, all at once, instead of by every 30th append. Each byte
+        // is written with what it holds, as the first page may hold the log's last frames.
+        const bool touched = guarded([&] {
+            for (std::uint64_t at = 0; at < length; at += page) {
+                volatile char* p = m_map + at;
+                *p = *p;
+            }
+        });
+        if (!touched) {
+            m_mappable = false;
+            unmap();
+            dropReservation();
+            return false;
+        }
         return true;
     }
 
