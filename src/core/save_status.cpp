@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "core/message_host_key.h"
 
@@ -57,16 +58,67 @@ QString SaveStatus::failureMessage(std::exception_ptr error) {
         .arg(causeOf(error));
 }
 
-void SaveStatus::reportFailure(const std::string& box, std::exception_ptr error) {
-    // The box name and the error text only: never the values, which are the user's data.
-    std::string what = "unknown error";
+namespace {
+
+// The error's own text, for the console: the box name and this only, never the values,
+// which are the user's data.
+std::string errorText(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        what = e.what();
+        return e.what();
     } catch (...) {
     }
-    std::fprintf(stderr, "Pantrelo: writing box \"%s\" failed: %s\n", box.c_str(), what.c_str());
+    return "unknown error";
+}
+
+// Why a box did not open, in plain words: reading, not writing, failed.
+QString openCauseOf(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const varn::IoError& e) {
+        if (e.condition() == varn::IoCondition::NoPermission)
+            return QStringLiteral("brak uprawnień do folderu z danymi");
+        return SaveStatus::causeOf(error);
+    } catch (...) {
+    }
+    return QStringLiteral("plik z danymi jest uszkodzony");
+}
+
+}  // namespace
+
+QString SaveStatus::openFailureMessage(std::exception_ptr error) {
+    return QStringLiteral(
+               "Nie udało się wczytać zapisanych danych: %1. Pantrelo spróbuje ponownie, a "
+               "zmiany zapisze, gdy tylko będzie to możliwe.")
+        .arg(openCauseOf(error));
+}
+
+void SaveStatus::reportOpenFailure(const std::string& box, std::exception_ptr error) {
+    std::fprintf(stderr, "Pantrelo: opening box \"%s\" failed: %s\n", box.c_str(),
+                 errorText(error).c_str());
+    std::fflush(stderr);
+    m_cause = openCauseOf(error);
+    // One message for every box that fails together (an unreadable folder fails them all).
+    const bool episodeShown = !m_openFailuresShown.empty();
+    if (!m_openFailuresShown.insert(box).second || episodeShown) return;
+    const QString message = openFailureMessage(error);
+    if (m_messages)
+        m_messages->showMessage(message, kMessageMs, QStringLiteral("Ponów"),
+                                [self = QPointer<SaveStatus>(this)] {
+                                    if (self) self->retryNow();
+                                });
+    emit failureShown(message);
+}
+
+void SaveStatus::reportOpened(const std::string& box) {
+    if (m_openFailuresShown.erase(box) && m_openFailuresShown.empty() && m_messages)
+        m_messages->showMessage(QStringLiteral("Zapisane dane zostały wczytane."), 4000);
+}
+
+void SaveStatus::reportFailure(const std::string& box, std::exception_ptr error) {
+    std::fprintf(stderr, "Pantrelo: writing box \"%s\" failed: %s\n", box.c_str(),
+                 errorText(error).c_str());
     std::fflush(stderr);
 
     m_cause = causeOf(error);
@@ -182,7 +234,19 @@ void BoxSaver::detach() {
 
 void BoxSaver::setBox(std::shared_ptr<varn::BoxBase> box) {
     m_box = std::move(box);
+    m_reopen = nullptr;
+    if (!m_unopenedBox.empty()) {
+        if (m_status) m_status->reportOpened(m_unopenedBox);
+        m_unopenedBox.clear();
+    }
     if (m_behind) retry();
+}
+
+void BoxSaver::openFailed(const std::string& box, std::exception_ptr error,
+                          std::function<void()> reopen) {
+    m_reopen = std::move(reopen);
+    m_unopenedBox = box;
+    if (m_status) m_status->reportOpenFailure(box, std::move(error));
 }
 
 void BoxSaver::write(const std::function<varn::Future<void>(varn::BoxBase&)>& change) {
@@ -203,6 +267,11 @@ void BoxSaver::write(const std::function<varn::Future<void>(varn::BoxBase&)>& ch
 }
 
 void BoxSaver::retry() {
+    if (!m_box && m_reopen) {
+        const auto reopen = std::exchange(m_reopen, nullptr);
+        reopen();
+        return;
+    }
     if (!m_behind || !m_box || !m_box->isOpen()) return;
     varn::Future<void> result;
     try {

@@ -14,6 +14,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,8 +60,16 @@ public:
     // then emits closeChecked(). False when there is nothing to wait for (close at once).
     Q_INVOKABLE bool checkBeforeClose();
 
+    // A box that a model keeps its data in could not be opened. The user is told once, until
+    // every such box has opened; a retry (the message's action, or the timer while changes
+    // wait for a box) opens it again.
+    void reportOpenFailure(const std::string& box, std::exception_ptr error);
+    void reportOpened(const std::string& box);
+
     // "Nie udało się zapisać zmian: …" with the cause in plain words.
     [[nodiscard]] static QString failureMessage(std::exception_ptr error);
+    // "Nie udało się wczytać zapisanych danych: …", the same for a box that did not open.
+    [[nodiscard]] static QString openFailureMessage(std::exception_ptr error);
     [[nodiscard]] static QString causeOf(std::exception_ptr error);
 
     void install(QQmlEngine& engine);
@@ -90,6 +99,7 @@ private:
     int m_inFlight = 0;
     bool m_wasUnsaved = false;
     bool m_episodeShown = false;  // the failure message of this episode has been shown
+    std::set<std::string> m_openFailuresShown;  // boxes told as not opened, until they open
     enum class CloseCheck { Idle, Waiting, Retrying } m_closeCheck = CloseCheck::Idle;
 };
 
@@ -117,7 +127,12 @@ public:
     // not open yet), the whole state is written instead, so writes by position never land
     // under another key.
     void write(const std::function<varn::Future<void>(varn::BoxBase&)>& change);
-    // Writes the whole state now, if anything is unsaved.
+    // The box could not be opened: the failure is told, and a retry calls `reopen`, which
+    // ends in setBox() or in openFailed() again.
+    void openFailed(const std::string& box, std::exception_ptr error, std::function<void()> reopen);
+
+    // Writes the whole state now, if anything is unsaved; opens the box again if it failed
+    // to open.
     void retry();
     [[nodiscard]] bool unsaved() const { return m_behind; }
     // The box is closing with its model: nothing more is written.
@@ -132,6 +147,8 @@ private:
     Snapshot m_snapshot;
     Others m_others;
     std::shared_ptr<varn::BoxBase> m_box;
+    std::function<void()> m_reopen;  // set while the box failed to open
+    std::string m_unopenedBox;
     bool m_behind = false;
     // Completions may arrive after the saver is gone (a box closes after its model).
     std::shared_ptr<BoxSaver*> m_self;

@@ -92,13 +92,22 @@ RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus*
         promise->finish();
     });
 
+    openCustomBox();
+}
+
+void RecipesModel::openCustomBox() {
     QPointer<RecipesModel> self(this);
     m_store.openBox<Recipe>(box_names::kCustomRecipes).then([self](const auto& f) {
         if (!self) return;
-        if (f.hasError())
+        if (f.hasError()) {
+            // Own recipes made meanwhile are kept and written once a retry opens the box.
+            self->m_customSaver.openFailed(box_names::kCustomRecipes, f.error(), [self] {
+                if (self) self->openCustomBox();
+            });
             self->onCustomBox(std::nullopt);
-        else
+        } else {
             self->onCustomBox(f.get());
+        }
     });
 }
 
@@ -109,7 +118,7 @@ void RecipesModel::notify() {
 }
 
 void RecipesModel::onCustomBox(std::optional<varn::Box<Recipe>> box) {
-    // A box that cannot be opened leaves out the custom recipes; loading goes on.
+    // A box that cannot be opened leaves out the stored own recipes; loading goes on.
     if (box) {
         m_customBox = std::move(box);
         // Recipes saved before the box opened stay after the stored ones, and are written
@@ -158,13 +167,32 @@ void RecipesModel::applyPending() {
 void RecipesModel::loadFavorites() {
     QPointer<RecipesModel> self(this);
     m_store.openBox(box_names::kFavoriteRecipes).then([self](const auto& f) {
-        if (!self || f.hasError()) return;
+        if (!self) return;
+        if (f.hasError()) {
+            self->m_favoritesSaver.openFailed(box_names::kFavoriteRecipes, f.error(), [self] {
+                if (self) self->loadFavorites();
+            });
+            // The recipes are all there; only the stored marks are missing.
+            self->m_isLoading = false;
+            self->notify();
+            return;
+        }
         self->onFavoritesBox(f.get());
     });
 }
 
 void RecipesModel::onFavoritesBox(std::shared_ptr<varn::BoxBase> box) {
     m_favoritesBox = std::move(box);
+    // Marks changed while the box could not be opened are what the screen shows: they win
+    // and are written, as the saver is behind.
+    if (!m_favoritesSaver.unsaved()) loadStoredFavorites();
+    m_favoritesSaver.setBox(m_favoritesBox);
+    refreshFavoriteCategories();
+    m_isLoading = false;
+    notify();
+}
+
+void RecipesModel::loadStoredFavorites() {
     try {
         if (auto stored = m_favoritesBox->get(varn::Key(box_names::kFavoriteRecipesKey))) {
             std::vector<std::int64_t> ids;
@@ -180,10 +208,6 @@ void RecipesModel::onFavoritesBox(std::shared_ptr<varn::BoxBase> box) {
     } catch (const std::exception&) {
         // Not a list of integers: no favourites.
     }
-    m_favoritesSaver.setBox(m_favoritesBox);
-    refreshFavoriteCategories();
-    m_isLoading = false;
-    notify();
 }
 
 void RecipesModel::refreshFavoriteCategories() {

@@ -111,11 +111,13 @@ public:
     [[nodiscard]] const std::vector<recipes::RecipeKeys>& keys() const;
 
 private:
+    void openCustomBox();
     void onCustomBox(std::optional<varn::Box<pantrelo::Recipe>> box);
     void onBookRead(recipes::BookReading reading);
     void applyPending();
     void loadFavorites();
     void onFavoritesBox(std::shared_ptr<varn::BoxBase> box);
+    void loadStoredFavorites();
     void refreshFavoriteCategories();
     void storeFavorites();
     void writeCustom(const RecipePtr& recipe);

@@ -18,7 +18,6 @@ SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform
                              SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent),
       m_platform(platform),
-      m_brightness(platform.isDark() ? Brightness::Dark : Brightness::Light),
       m_saver(
           saveStatus,
           [this] {
@@ -27,14 +26,25 @@ SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform
                   entries.emplace_back(varn::Key(key), value);
               return entries;
           },
-          BoxSaver::Others::Keep) {
+          BoxSaver::Others::Keep),
+      m_brightness(platform.isDark() ? Brightness::Dark : Brightness::Light) {
     connect(&m_platform, &PlatformBrightness::brightnessChanged, this,
             &SettingsModel::onPlatformBrightnessChanged);
+    openBox(store);
+}
+
+void SettingsModel::openBox(varn::VarnImpl& store) {
     QPointer<SettingsModel> self(this);
     store.openBox(pantrelo::box_names::kSettings)
-        .then([self](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) {
-            // A box that cannot be opened leaves the initial values in force, silently.
-            if (!self || f.hasError()) return;
+        .then([self, &store](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) {
+            if (!self) return;
+            if (f.hasError()) {
+                // The initial values stay in force and changes wait; a retry opens it again.
+                self->m_saver.openFailed(pantrelo::box_names::kSettings, f.error(), [self, &store] {
+                    if (self) self->openBox(store);
+                });
+                return;
+            }
             self->onBoxOpened(f.get());
         });
 }
@@ -95,6 +105,9 @@ void SettingsModel::onPlatformBrightnessChanged() {
 void SettingsModel::write(const char* key, varn::Value value) {
     if (!m_box) {
         m_pending.insert_or_assign(key, std::move(value));
+        // The saver counts the change as unsaved until the box opens, so that it is retried
+        // and the close waits for it.
+        m_saver.write([](varn::BoxBase&) { return varn::Future<void>::ready(); });
         return;
     }
     m_written.insert_or_assign(key, value);

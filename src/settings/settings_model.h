@@ -79,6 +79,7 @@ signals:
 
 private:
     void onPlatformBrightnessChanged();
+    void openBox(varn::VarnImpl& store);
     void onBoxOpened(std::shared_ptr<varn::BoxBase> box);
     void load();
     void write(const char* key, varn::Value value);

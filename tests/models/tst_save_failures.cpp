@@ -8,6 +8,7 @@
 #include "core/message_host_key.h"
 #include "core/save_status.h"
 #include "list/lists_model.h"
+#include "map/position/chosen_place_model.h"
 #include "map/stores/favorite_stores_model.h"
 #include "platform/platform_brightness.h"
 #include "recipes/recipes_model.h"
@@ -312,6 +313,77 @@ private slots:
         FavoriteStoresModel model(again.store, &again.status);
         QVERIFY(QTest::qWaitFor([&] { return model.isBoxOpen(); }, 10000));
         QCOMPARE(favoritesText(model), shown);
+    }
+
+    // The boxes the models open after start-up: when they cannot be opened the user is told
+    // once, what is changed meanwhile stays on screen and is written when a retry opens them,
+    // and a restart shows it.
+    void boxesThatDoNotOpen_data() {
+        QTest::addColumn<int>("condition");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("held by another program")
+            << int(IoCondition::Locked)
+            << QStringLiteral("plik z danymi jest zablokowany przez inny program");
+        QTest::newRow("no permission") << int(IoCondition::NoPermission)
+                                       << QStringLiteral("brak uprawnień do folderu z danymi");
+    }
+    void boxesThatDoNotOpen() {
+        QFETCH(int, condition);
+        QFETCH(QString, cause);
+        ManualBrightness platform(false);
+        QString recipesShown;
+        {
+            App app(dir());
+            app.env->failAlways(FsOp::Lock, {}, IoCondition(condition));
+            SettingsModel settings(app.store, platform, &app.status);
+            FavoriteStoresModel favorites(app.store, &app.status);
+            ChosenPlaceModel place(app.store, &app.status);
+            RecipesModel recipes(
+                app.store, [] { return QByteArray(kBook); }, &app.status);
+            QVERIFY(QTest::qWaitFor([&] { return !recipes.isLoading(); }, 10000));
+            drain();
+            const QString told = QStringLiteral(
+                                     "Nie udało się wczytać zapisanych danych: %1. Pantrelo "
+                                     "spróbuje ponownie, a zmiany zapisze, gdy tylko będzie to "
+                                     "możliwe.")
+                                     .arg(cause);
+            QCOMPARE(app.host.shown, QStringList{told});
+            QVERIFY(!favorites.isBoxOpen());
+
+            settings.setTheme(QStringLiteral("dark"));
+            place.choose(QStringLiteral("Rynek"), 50.0617, 19.9373);
+            recipes.saveCustomRecipe(-1, QStringLiteral("Placki"), {QStringLiteral("mąka")}, {},
+                                     {});
+            recipes.toggleFavorites(0);
+            drain();
+            QVERIFY(app.status.unsaved());
+            app.status.retryNow();  // still failing: nothing more is told
+            drain();
+            QCOMPARE(app.host.shown, QStringList{told});
+
+            app.env->clearFaults();
+            app.status.retryNow();
+            drain();
+            QVERIFY(favorites.isBoxOpen());
+            QVERIFY(!app.status.unsaved());
+            QCOMPARE(app.host.shown.last(), QStringLiteral("Zapisane dane zostały wczytane."));
+            QCOMPARE(settings.theme(), QStringLiteral("dark"));
+            recipesShown = recipesText(recipes);
+            QVERIFY2(recipesShown.contains(QStringLiteral("=Placki fav 1")),
+                     qPrintable(recipesShown));
+        }
+        App again(dir());
+        SettingsModel settings(again.store, platform, &again.status);
+        ChosenPlaceModel place(again.store, &again.status);
+        RecipesModel recipes(
+            again.store, [] { return QByteArray(kBook); }, &again.status);
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !recipes.isLoading() && settings.isLoaded() && place.isLoaded(); },
+            10000));
+        QCOMPARE(settings.theme(), QStringLiteral("dark"));
+        QCOMPARE(place.name(), QStringLiteral("Rynek"));
+        QCOMPARE(recipesText(recipes), recipesShown);
+        QVERIFY(again.host.shown.isEmpty());
     }
 
     // A failure nobody watches (the stores cache) is told all the same.

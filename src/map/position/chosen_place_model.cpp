@@ -14,32 +14,43 @@ const varn::Key kLongitude("longitude");
 
 ChosenPlaceModel::ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent), m_saver(saveStatus, [this] { return entries(); }) {
+    openBox(store);
+}
+
+void ChosenPlaceModel::openBox(varn::VarnImpl& store) {
     std::weak_ptr<bool> alive = m_alive;
     try {
-        store.openBox(pantrelo::box_names::kChosenPlace).then([this, alive](const auto& future) {
-            if (alive.expired()) return;
-            // A box that cannot be opened leaves the device's position in use; the choice
-            // is then kept in memory for this run only.
-            if (!future.hasError()) {
-                m_box = future.get();
-                m_saver.setBox(m_box);
-                const auto name = m_box->get(kName);
-                const auto lat = m_box->get(kLatitude);
-                const auto lng = m_box->get(kLongitude);
-                if (!m_hasPlace && name && lat && lng && name->kind() == varn::Kind::Text &&
-                    lat->kind() == varn::Kind::Double && lng->kind() == varn::Kind::Double &&
-                    std::isfinite(lat->asDouble()) && std::isfinite(lng->asDouble())) {
-                    m_hasPlace = true;
-                    m_name = QString::fromStdString(std::string(name->asText()));
-                    m_latitude = lat->asDouble();
-                    m_longitude = lng->asDouble();
+        store.openBox(pantrelo::box_names::kChosenPlace)
+            .then([this, alive, &store](const auto& future) {
+                if (alive.expired()) return;
+                // A box that cannot be opened leaves the device's position in use; a choice is
+                // kept in memory and written once a retry opens the box.
+                if (future.hasError()) {
+                    m_saver.openFailed(pantrelo::box_names::kChosenPlace, future.error(),
+                                       [this, alive, &store] {
+                                           if (!alive.expired()) openBox(store);
+                                       });
+                } else {
+                    m_box = future.get();
+                    m_saver.setBox(m_box);
+                    const auto name = m_box->get(kName);
+                    const auto lat = m_box->get(kLatitude);
+                    const auto lng = m_box->get(kLongitude);
+                    if (!m_hasPlace && name && lat && lng && name->kind() == varn::Kind::Text &&
+                        lat->kind() == varn::Kind::Double && lng->kind() == varn::Kind::Double &&
+                        std::isfinite(lat->asDouble()) && std::isfinite(lng->asDouble())) {
+                        m_hasPlace = true;
+                        m_name = QString::fromStdString(std::string(name->asText()));
+                        m_latitude = lat->asDouble();
+                        m_longitude = lng->asDouble();
+                    }
                 }
-            }
-            m_loaded = true;
-            emit changed();
-        });
+                m_loaded = true;
+                emit changed();
+            });
     } catch (const std::exception&) {
         m_loaded = true;
+        m_saver.openFailed(pantrelo::box_names::kChosenPlace, std::current_exception(), {});
     }
 }
 

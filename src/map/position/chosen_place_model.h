@@ -54,6 +54,7 @@ public:
     Q_INVOKABLE void clear();
 
 private:
+    void openBox(varn::VarnImpl& store);
     [[nodiscard]] BoxSaver::Entries entries() const;
 
     std::shared_ptr<varn::BoxBase> m_box;

@@ -18,26 +18,40 @@ FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* save
                   return entries;
               }),
       m_stores(new StoreListModel(this, this)) {
+    openBox(store);
+}
+
+void FavoriteStoresModel::openBox(varn::VarnImpl& store) {
     std::weak_ptr<bool> alive = m_alive;
     try {
-        store.openBox(pantrelo::box_names::kFavoriteStores).then([this, alive](const auto& future) {
-            if (alive.expired() || future.hasError()) return;
-            m_box = future.get();
-            m_saver.setBox(m_box);
-            m_favorites.clear();
-            for (const auto& [key, value] : m_box->toMap()) {
-                auto record =
-                    value.kind() == varn::Kind::Record ? value.template record<Store>() : nullptr;
-                if (key.isText() && record)
-                    m_favorites.emplace_back(std::string(key.asText()), record);
-            }
-            std::vector<StorePtr> rows;
-            for (const auto& entry : m_favorites) rows.push_back(entry.second);
-            m_stores->setStores(std::move(rows));
-            emit changed();
-        });
+        store.openBox(pantrelo::box_names::kFavoriteStores)
+            .then([this, alive, &store](const auto& future) {
+                if (alive.expired()) return;
+                if (future.hasError()) {
+                    // No favourites are shown and marks change nothing until a retry opens it.
+                    m_saver.openFailed(pantrelo::box_names::kFavoriteStores, future.error(),
+                                       [this, alive, &store] {
+                                           if (!alive.expired()) openBox(store);
+                                       });
+                    return;
+                }
+                m_box = future.get();
+                m_saver.setBox(m_box);
+                m_favorites.clear();
+                for (const auto& [key, value] : m_box->toMap()) {
+                    auto record = value.kind() == varn::Kind::Record
+                                      ? value.template record<Store>()
+                                      : nullptr;
+                    if (key.isText() && record)
+                        m_favorites.emplace_back(std::string(key.asText()), record);
+                }
+                std::vector<StorePtr> rows;
+                for (const auto& entry : m_favorites) rows.push_back(entry.second);
+                m_stores->setStores(std::move(rows));
+                emit changed();
+            });
     } catch (const std::exception&) {
-        // A box that cannot be opened leaves no favourites; nothing is shown.
+        m_saver.openFailed(pantrelo::box_names::kFavoriteStores, std::current_exception(), {});
     }
 }
 

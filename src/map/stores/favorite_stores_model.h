@@ -73,6 +73,8 @@ signals:
     void favoriteChanged(const QString& id);
 
 private:
+    void openBox(varn::VarnImpl& store);
+
     std::shared_ptr<varn::BoxBase> m_box;
     BoxSaver m_saver;
     std::vector<std::pair<std::string, StorePtr>> m_favorites;
