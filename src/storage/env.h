@@ -36,7 +36,7 @@ enum class OpenMode {
     Read,      // existing file, reading
     Write,     // created if missing, kept as it is, writing
     Truncate,  // created if missing, emptied, writing
-    // A log that grows by small appends, otherwise as Write. Appends may go through a
+    // A log that grows by small appends: as Write, and readable. Appends may go through a
     // memory mapping of space reserved ahead of the end, so until the file is synced or
     // closed it may be longer on disk than size(), with zero bytes past it.
     Log,

@@ -253,7 +253,9 @@ public:
                 disposition = OPEN_EXISTING;
                 break;
             case OpenMode::Write:
+                break;
             case OpenMode::Log:  // appended with WriteFile: no mapping here
+                access = GENERIC_READ | GENERIC_WRITE;
                 break;
             case OpenMode::Truncate:
                 disposition = CREATE_ALWAYS;
