@@ -121,5 +121,7 @@ std::shared_ptr<Env> defaultEnv();
 void freePages(void* block, std::size_t bytes) noexcept;
 // Below this size the blocks come from the ordinary heap.
 inline constexpr std::size_t kPageBlockMinimum = std::size_t(2) << 20;
+// Work tables and buffers above this size are worth a whole page block.
+inline constexpr std::size_t kFewPages = std::size_t(64) << 10;
 
 }  // namespace varn

@@ -14,10 +14,21 @@ namespace varn {
 
 using namespace format;
 
-FileWindow::FileWindow(File& file, std::uint64_t fileSize)
-    : m_file(file),
-      m_fileSize(fileSize),
-      m_buffer(static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kReplayChunkSize))) {}
+FileWindow::FileWindow(File& file, std::uint64_t fileSize) : m_file(file), m_fileSize(fileSize) {
+    auto bytes = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kReplayChunkSize));
+    // A buffer of more than a few pages takes a whole page block: on a virtual machine each
+    // fresh 4 KiB page costs microseconds when first touched, a huge page about as much.
+    if (bytes > kFewPages) bytes = std::max(bytes, kPageBlockMinimum);
+    grow(bytes, 0);
+}
+
+void FileWindow::grow(std::size_t bytes, std::size_t keep) {
+    PageArray<std::uint8_t> bigger;
+    bigger.reserve(bytes);
+    if (keep) std::memcpy(bigger.data(), m_buffer.data(), keep);
+    m_buffer = std::move(bigger);
+    m_capacity = bytes;
+}
 
 const std::uint8_t* FileWindow::ensure(std::uint64_t offset, std::size_t n) {
     if (offset >= m_start && offset + n <= m_start + m_length)
@@ -27,10 +38,10 @@ const std::uint8_t* FileWindow::ensure(std::uint64_t offset, std::size_t n) {
         keep = static_cast<std::size_t>(m_start + m_length - offset);
         std::memmove(m_buffer.data(), m_buffer.data() + (offset - m_start), keep);
     }
-    if (m_buffer.size() < n) m_buffer.resize(n);
+    if (m_capacity < n) grow(n, keep);
     m_start = offset;
     const std::uint64_t want =
-        std::min<std::uint64_t>(m_buffer.size() - keep, m_fileSize - (offset + keep));
+        std::min<std::uint64_t>(m_capacity - keep, m_fileSize - (offset + keep));
     const std::size_t got =
         m_file.readAt(offset + keep, m_buffer.data() + keep, static_cast<std::size_t>(want));
     m_length = keep + got;

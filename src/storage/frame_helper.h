@@ -8,6 +8,7 @@
 
 #include "storage/env.h"
 #include "storage/frame.h"
+#include "storage/page_array.h"
 
 namespace varn {
 
@@ -46,9 +47,12 @@ public:
     const std::uint8_t* ensure(std::uint64_t offset, std::size_t n);
 
 private:
+    void grow(std::size_t bytes, std::size_t keep);
+
     File& m_file;
     std::uint64_t m_fileSize;
-    std::vector<std::uint8_t> m_buffer;
+    PageArray<std::uint8_t> m_buffer;
+    std::size_t m_capacity = 0;
     std::uint64_t m_start = 0;
     std::size_t m_length = 0;
 };

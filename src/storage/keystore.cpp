@@ -191,7 +191,6 @@ namespace {
 // comes in huge pages where the system allows.
 template <class T>
 void reservePages(PageArray<T>& array, std::size_t n) {
-    constexpr std::size_t kFewPages = std::size_t(64) << 10;
     if (n * sizeof(T) > kFewPages) n = std::max(n, kPageBlockMinimum / sizeof(T));
     array.reserve(n);
 }
@@ -418,7 +417,7 @@ void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
             static_cast<double>(s.fileBytes) * 512.0 / static_cast<double>(s.bytesSeen);
         const auto expected = static_cast<std::size_t>(frames * 1.02) + 16;
         s.grow(static_cast<std::size_t>(frames / 0.7));
-        s.frameSlots.reserve(expected);
+        reservePages(s.frameSlots, expected);
         s.staged.reserve(expected);
     }
     // At most 70 % full: tags make most probes end without touching a frame.
@@ -528,7 +527,7 @@ void Keystore::Replay::finish(Keystore& keystore) {
     // In page blocks, as every large table of the replay: 4 KiB pages first touched one by
     // one are slow to come by here.
     PageArray<Record> records;
-    records.reserve(s.live);
+    reservePages(records, s.live);
     std::size_t texts = 0;
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
@@ -566,7 +565,7 @@ void Keystore::Replay::finish(Keystore& keystore) {
     }
 
     PageArray<std::uint32_t> order;
-    order.reserve(s.staged.size());
+    reservePages(order, s.staged.size());
     for (const Record& r : records) order.push_back(r.slot);
     records.reset();
     keystore.m_entries.adopt(s.staged, order);
