@@ -448,6 +448,29 @@ TEST_F(VarnToolTest, VerifyOfADamagedTailTellsWhatOpeningWouldCut) {
         << r.out;
 }
 
+// Zeros after the last frame are the space an open box reserves; zeros after a damaged frame
+// are damage all the same.
+TEST_F(VarnToolTest, VerifyTellsReservedSpaceFromDamage) {
+    const std::string file = writeThreeFrames();
+    const std::string sound = readBytes(file);
+    writeBytes(file, sound + std::string(4096, '\0'));
+    ToolRun r = run({"verify", file});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "live entries: 3")) << r.out;
+    EXPECT_TRUE(hasLine(r.out, "first bad frame: offset " + std::to_string(sound.size()) +
+                                   ", only zero bytes from here on"))
+        << r.out;
+    EXPECT_NE(r.out.find("result: sound, with space reserved at the end"), std::string::npos)
+        << r.out;
+
+    std::string torn = sound;
+    torn.resize(torn.size() - 3);
+    writeBytes(file, torn + std::string(4096, '\0'));
+    r = run({"verify", file});
+    EXPECT_EQ(r.exitCode, 1) << r.out;
+    EXPECT_NE(r.out.find("result: damaged"), std::string::npos) << r.out;
+}
+
 TEST_F(VarnToolTest, StatCountsFramesAndAnswersTheCompactionCheck) {
     const struct {
         int live;

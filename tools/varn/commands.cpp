@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "application_adapters.h"
 #include "json_output.h"
@@ -63,6 +65,9 @@ Commands:
   verify   Check every frame of the file. Prints the number of frames, live entries
            and dead frames, and the offset and cause of the first bad frame if any.
            Changes no file. Exit status 0 when the whole file is sound, 1 otherwise.
+           Zero bytes from the end of the last frame to the end of the file are space
+           the store reserves while the box is open (or left so when its program
+           stopped): reported, and the file counts as sound.
   compact  Open the box, rewrite it with its live entries only, close it. Prints the
            file size before and after.
   stat     Print the size, frames, live entries, dead frames and whether the store's
@@ -280,7 +285,24 @@ struct ScanReport {
     enum class Fault { None, Damaged, Unparsable } fault = Fault::None;
     std::uint64_t badOffset = 0;
     std::string reason;
+    // The damage is only zero bytes to the end: space the store reserves past the log while
+    // the box is open, or left so by a process that stopped with the box open.
+    bool reservedTail = false;
 };
+
+bool onlyZerosFrom(varn::File& file, std::uint64_t offset, std::uint64_t size) {
+    std::vector<std::uint8_t> buffer(std::size_t(64) << 10);
+    while (offset < size) {
+        const auto n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), size - offset));
+        if (file.readAt(offset, buffer.data(), n) != n) return false;
+        if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
+                        [](std::uint8_t b) { return b != 0; }))
+            return false;
+        offset += n;
+    }
+    return true;
+}
 
 // Replays the file into a keystore as the store's open does, without touching the file.
 // nullopt after printing an I/O error.
@@ -305,6 +327,10 @@ std::optional<ScanReport> scan(const BoxFile& file) {
                 report.fault = ScanReport::Fault::Damaged;
                 report.badOffset = result.goodEnd;
                 report.reason = result.reason;
+                if (onlyZerosFrom(*handle, result.goodEnd, report.size)) {
+                    report.reservedTail = true;
+                    report.reason = "only zero bytes from here on";
+                }
             }
         } catch (const varn::IoError&) {
             throw;
@@ -354,6 +380,13 @@ int verify(const BoxFile& file) {
             out += "result: sound\n";
             break;
         case ScanReport::Fault::Damaged:
+            if (report->reservedTail) {
+                out +=
+                    "result: sound, with space reserved at the end (the box is open, or "
+                    "was when its program stopped); opening the box cuts the file to " +
+                    std::to_string(report->badOffset) + " bytes\n";
+                break;
+            }
             out += "result: damaged; opening the box cuts the file to " +
                    std::to_string(report->badOffset) + " bytes, dropping " +
                    std::to_string(report->size - report->badOffset) + "\n";
@@ -365,7 +398,8 @@ int verify(const BoxFile& file) {
     out += compactionFileLine(file);
     writeOut(out);
     if (!flushOut()) return kExitFailure;
-    return report->fault == ScanReport::Fault::None ? kExitOk : kExitFailure;
+    const bool sound = report->fault == ScanReport::Fault::None || report->reservedTail;
+    return sound ? kExitOk : kExitFailure;
 }
 
 int showStat(const BoxFile& file) {
