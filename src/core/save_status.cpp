@@ -88,9 +88,8 @@ QString openCauseOf(std::exception_ptr error) {
 }  // namespace
 
 QString SaveStatus::openFailureMessage(std::exception_ptr error) {
-    return QStringLiteral(
-               "Nie udało się wczytać zapisanych danych: %1. Pantrelo spróbuje ponownie, a "
-               "zmiany zapisze, gdy tylko będzie to możliwe.")
+    // Short enough for two lines of the message strip on a narrow window.
+    return QStringLiteral("Nie udało się wczytać danych: %1. Pantrelo spróbuje ponownie.")
         .arg(openCauseOf(error));
 }
 

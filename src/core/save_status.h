@@ -68,7 +68,7 @@ public:
 
     // "Nie udało się zapisać zmian: …" with the cause in plain words.
     [[nodiscard]] static QString failureMessage(std::exception_ptr error);
-    // "Nie udało się wczytać zapisanych danych: …", the same for a box that did not open.
+    // "Nie udało się wczytać danych: …", the same for a box that did not open.
     [[nodiscard]] static QString openFailureMessage(std::exception_ptr error);
     [[nodiscard]] static QString causeOf(std::exception_ptr error);
 

@@ -342,11 +342,9 @@ private slots:
                 app.store, [] { return QByteArray(kBook); }, &app.status);
             QVERIFY(QTest::qWaitFor([&] { return !recipes.isLoading(); }, 10000));
             drain();
-            const QString told = QStringLiteral(
-                                     "Nie udało się wczytać zapisanych danych: %1. Pantrelo "
-                                     "spróbuje ponownie, a zmiany zapisze, gdy tylko będzie to "
-                                     "możliwe.")
-                                     .arg(cause);
+            const QString told =
+                QStringLiteral("Nie udało się wczytać danych: %1. Pantrelo spróbuje ponownie.")
+                    .arg(cause);
             QCOMPARE(app.host.shown, QStringList{told});
             QVERIFY(!favorites.isBoxOpen());
 
