@@ -20,13 +20,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Executables built here (the tests, and gtest_discover_tests listing them) run under Wine,
-# in a prefix of the build's own, without a display and without Wine's debug chatter.
+# in a prefix of the build's own, without a display and without Wine's debug chatter;
+# wine-run starts again a run that Wine failed to start.
 if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
     find_program(PANTRELO_WINE NAMES wine wine64)
     if(PANTRELO_WINE)
         set(CMAKE_CROSSCOMPILING_EMULATOR
             /usr/bin/env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-            WINEDLLOVERRIDES=mscoree,mshtml= ${PANTRELO_WINE}
+            WINEDLLOVERRIDES=mscoree,mshtml= WINE_RUN_LOG=${CMAKE_BINARY_DIR}/wine-restarts.log
+            bash ${CMAKE_CURRENT_LIST_DIR}/wine-run ${PANTRELO_WINE}
             CACHE STRING "How executables of the target run on the build machine")
     endif()
 endif()
