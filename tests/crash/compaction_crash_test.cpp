@@ -62,7 +62,7 @@ TEST_P(CompactionCrashTest, EveryIntermediateStateOpensWithTheContent) {
     fill();
     const Content old = contentOf(*box);
     Content updated = old;
-    updated["i:5"] = "text \"" + valueText(5, 1000) + "\"";
+    updated["i:5"] = describe(Value(valueText(5, 1000)));
     const auto sizeBefore = fs::file_size(boxPath());
 
     TempDir snapshots("varn_snapshots");
@@ -118,7 +118,7 @@ TEST_P(CompactionCrashTest, EveryIntermediateStateOpensWithTheContent) {
         // The recovered file takes further writes at its end.
         waitFor(reopened.executor, b->put("probe", static_cast<int>(i)));
         reopened.closeAll();
-        content["t:probe"] = "int " + std::to_string(i);
+        content["t:probe"] = describe(Value(static_cast<int>(i)));
         EXPECT_EQ(reopenContent(snap.path.string(), kBox), content);
     }
     if (GetParam() == Start::Write) {

@@ -211,7 +211,7 @@ protected:
         auto after = box->put("after", 42);
         s.executor.drain();
         EXPECT_FALSE(after.hasError()) << "the box is not usable after the failure";
-        expected["t:after"] = "int 42";
+        expected["t:after"] = describe(Value(42));
         EXPECT_EQ(contentOf(*box), expected);
         s.closeAll();
         EXPECT_EQ(reopenContent(dir.str(), kBox), expected);
@@ -383,7 +383,7 @@ TEST_F(WriteFaultTest, UndoneFramesStayDeadWhenCuttingBackFails) {
     // Exactly as long as the first undone frame, so the second one would follow it intact.
     waitFor(s.executor, box->put(7, "z"));
     Content expected = seed;
-    expected["i:7"] = "text \"z\"";
+    expected["i:7"] = describe(Value("z"));
     EXPECT_EQ(contentOf(*box), expected);
     s.closeAll();
     EXPECT_EQ(reopenContent(dir.str(), kBox), expected);
@@ -457,7 +457,7 @@ TEST_P(GroupRetryTest, OnlyTheFaultyWriteFails) {
     Content expected = seed;
     for (const auto& [key, value] : c.changes) {
         if (value)
-            expected[key] = "text \"" + *value + "\"";
+            expected[key] = describe(Value(*value));
         else
             expected.erase(key);
     }
@@ -525,9 +525,9 @@ TEST_P(ThrowingCallbackTest, StopsNothing) {
     EXPECT_FALSE(third.hasError());
     EXPECT_FALSE(second.hasError());
     Content expected = seed;
-    if (!first.hasError()) expected["i:2"] = "text \"two\"";
-    expected["i:3"] = "text \"three\"";
-    expected["i:4"] = "text \"four\"";
+    if (!first.hasError()) expected["i:2"] = describe(Value("two"));
+    expected["i:3"] = describe(Value("three"));
+    expected["i:4"] = describe(Value("four"));
     EXPECT_EQ(first.hasError(), failing);
     EXPECT_EQ(contentOf(*box), expected);
     expectUsableAndDurable(expected);
@@ -678,7 +678,7 @@ TEST_P(CompactionFaultTest, FailedCompactionKeepsTheFileAndFailsTheWrite) {
     EXPECT_EQ(ioErrorOf(write), env->lastInjected());
     EXPECT_TRUE(box->compactionScheduled());
     Content expected = contentOf(*box);
-    EXPECT_EQ(expected["i:10"], "text \"trigger\"") << "the write itself was undone";
+    EXPECT_EQ(expected["i:10"], describe(Value("trigger"))) << "the write itself was undone";
     if (c.fileReplaced) {
         EXPECT_LT(readBytes(boxPath()).size(), before.size());
     } else {
@@ -794,7 +794,7 @@ TEST_F(LockHolderTest, OpenFailsWhileAnotherProcessHoldsTheBox) {
     fs::remove(compactionPath);
     ASSERT_EQ(releaseHolder(), 0);
     auto box = s.open(kBox);
-    EXPECT_EQ(contentOf(*box), (Content{{"t:holder", "int 2"}}));
+    EXPECT_EQ(contentOf(*box), (Content{{"t:holder", describe(Value(2))}}));
 }
 
 #endif

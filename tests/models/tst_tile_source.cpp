@@ -34,7 +34,7 @@ QColor landColour(int z, int x, int y) {
     return QColor(226 + (x * 7) % 20, 232 + (y * 5) % 16, 214 + (z * 3) % 24);
 }
 
-bool waitForTile(TileSource& source, QSignalSpy& ready, quint64 key) {
+bool waitForTile(QSignalSpy& ready, quint64 key) {
     return QTest::qWaitFor(
         [&] {
             for (const QList<QVariant>& args : ready)
@@ -59,7 +59,7 @@ private slots:
         const quint64 key = keyOf(13, 4549, 2776);
         source.fetch(key);
         source.fetch(key);  // joins the load under way
-        QVERIFY(waitForTile(source, ready, key));
+        QVERIFY(waitForTile(ready, key));
         QCOMPARE(ready.count(), 1);
         QVERIFY(source.hasImage(key));
         QCOMPARE(source.image(key)->size(), QSize(256, 256));
@@ -84,7 +84,7 @@ private slots:
         QSignalSpy ready(&source, &TileSource::tileReady);
         const quint64 failing = keyOf(3, 1, 1);
         source.fetch(failing);
-        QVERIFY(waitForTile(source, ready, failing));
+        QVERIFY(waitForTile(ready, failing));
         QVERIFY(source.hasFailed(failing));
         QVERIFY(!source.hasImage(failing));
         QVERIFY(!source.isLoading(failing));
@@ -92,7 +92,7 @@ private slots:
         source.fetch(failing);
         const quint64 good = keyOf(3, 1, 2);
         source.fetch(good);
-        QVERIFY(waitForTile(source, ready, good));
+        QVERIFY(waitForTile(ready, good));
         QVERIFY(source.hasImage(good));
         QCOMPARE(server.paths(), QStringList({"/3/1/1.png", "/3/1/2.png"}));
     }
@@ -105,7 +105,7 @@ private slots:
         QSignalSpy ready(&source, &TileSource::tileReady);
         for (int x = 0; x < 10; ++x) {
             source.fetch(keyOf(5, x, 7));
-            QVERIFY(waitForTile(source, ready, keyOf(5, x, 7)));
+            QVERIFY(waitForTile(ready, keyOf(5, x, 7)));
             QVERIFY(source.memoryBytes() <= 4 * kTileBytes);
         }
         QCOMPARE(source.tilesInMemory(), 4);
@@ -115,7 +115,7 @@ private slots:
         // The first tile left memory; the disk cache answers for it without the server.
         ready.clear();
         source.fetch(keyOf(5, 0, 7));
-        QVERIFY(waitForTile(source, ready, keyOf(5, 0, 7)));
+        QVERIFY(waitForTile(ready, keyOf(5, 0, 7)));
         QVERIFY(source.hasImage(keyOf(5, 0, 7)));
         QCOMPARE(server.paths().size(), 10);
     }
@@ -139,7 +139,7 @@ private slots:
 
         // Asked for again later, it loads.
         source.fetch(key);
-        QVERIFY(waitForTile(source, ready, key));
+        QVERIFY(waitForTile(ready, key));
         QVERIFY(source.hasImage(key));
     }
 
@@ -223,7 +223,7 @@ private slots:
         TileSource source(server->root(), {});
         QSignalSpy ready(&source, &TileSource::tileReady);
         source.fetch(keyOf(4, 8, 5));
-        QVERIFY(waitForTile(source, ready, keyOf(4, 8, 5)));
+        QVERIFY(waitForTile(ready, keyOf(4, 8, 5)));
         // With the server gone, the tile at zoom 6 cannot load: only its ancestor can show.
         server.reset();
 

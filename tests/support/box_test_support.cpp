@@ -27,43 +27,6 @@ std::string describeKey(const Key& key) {
     return key.isInt() ? "i:" + std::to_string(key.asInt()) : "t:" + std::string(key.asText());
 }
 
-std::string describe(const Value& v) {
-    std::ostringstream out;
-    switch (v.kind()) {
-        case Kind::Null:
-            return "null";
-        case Kind::Int:
-            return "int " + std::to_string(v.asInt());
-        case Kind::Double:
-            out << "double " << v.asDouble();
-            return out.str();
-        case Kind::Bool:
-            return v.asBool() ? "true" : "false";
-        case Kind::Text:
-            return "text \"" + std::string(v.asText()) + "\"";
-        case Kind::Bytes: {
-            const auto b = v.asBytes();
-            std::uint32_t sum = 0;
-            for (unsigned char c : b) sum = sum * 31 + c;
-            return "bytes[" + std::to_string(b.size()) + "] #" + std::to_string(sum);
-        }
-        case Kind::Record:
-            return "record " + v.typeName();
-        default:
-            break;
-    }
-    if (v.kind() == Kind::Map) {
-        out << "{";
-        for (const auto& [k, val] : v.asMap()) out << describe(k) << ": " << describe(val) << ", ";
-        out << "}";
-        return out.str();
-    }
-    out << kindName(v.kind()) << "[";
-    for (std::size_t i = 0; i < v.listSize(); ++i) out << describe(v.listAt(i)) << ", ";
-    out << "]";
-    return out.str();
-}
-
 Content contentOf(const BoxBase& box) {
     Content content;
     for (const auto& [key, value] : box.toMap()) content[describeKey(key)] = describe(value);

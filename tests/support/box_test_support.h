@@ -12,6 +12,12 @@
 #include "storage/varn.h"
 #include "support/temp_dir.h"
 
+namespace varn {
+// A value as text that tells apart any two values that differ (bytes by length and checksum),
+// for comparisons that print readably when they fail.
+[[nodiscard]] std::string describe(const Value& value);
+}  // namespace varn
+
 namespace varn::faults {
 
 // The temporary directory of every engine test, by its short name here.
@@ -26,7 +32,6 @@ void writeBytes(const std::string& path, const Bytes& bytes);
 // that a mismatch prints readably.
 using Content = std::map<std::string, std::string>;
 [[nodiscard]] std::string describeKey(const Key& key);
-[[nodiscard]] std::string describe(const Value& value);
 [[nodiscard]] Content contentOf(const BoxBase& box);
 
 // A store on its own executor, with its diagnostic lines collected instead of printed.

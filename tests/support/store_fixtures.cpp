@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "support/reserved_tail.h"
@@ -18,14 +20,19 @@ std::string describe(const Value& value) {
         case Kind::Int:
             return std::to_string(value.asInt());
         case Kind::Double:
-            out << value.asDouble() << 'd';
+            out << std::setprecision(std::numeric_limits<double>::max_digits10) << value.asDouble()
+                << 'd';
             return out.str();
         case Kind::Bool:
             return value.asBool() ? "true" : "false";
         case Kind::Text:
             return '"' + std::string(value.asText()) + '"';
-        case Kind::Bytes:
-            return "bytes[" + std::to_string(value.asBytes().size()) + "]";
+        case Kind::Bytes: {
+            const auto bytes = value.asBytes();
+            std::uint32_t sum = 0;
+            for (unsigned char c : bytes) sum = sum * 31 + c;
+            return "bytes[" + std::to_string(bytes.size()) + "] #" + std::to_string(sum);
+        }
         case Kind::Map: {
             out << '{';
             for (const auto& [k, v] : value.asMap())

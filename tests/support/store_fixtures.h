@@ -19,12 +19,12 @@
 #include "storage/binary_reader.h"
 #include "storage/binary_writer.h"
 #include "storage/varn.h"
+#include "support/box_test_support.h"
 #include "support/fault_env.h"
 #include "support/temp_dir.h"
 
 namespace varn {
 // Readable failure output for the store's own types.
-std::string describe(const Value& value);
 inline void PrintTo(const Value& value, std::ostream* os) {
     *os << describe(value);
 }

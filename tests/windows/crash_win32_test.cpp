@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 faults::Content contentOf(const JournalState& state) {
     faults::Content content;
     for (const auto& [key, value] : state)
-        content[faults::describeKey(Key(key))] = faults::describe(Value(value));
+        content[faults::describeKey(Key(key))] = describe(Value(value));
     return content;
 }
 

@@ -341,7 +341,7 @@ TEST(Win32Lock, BoxDoesNotOpenWhileAnotherProcessHoldsIt) {
     ASSERT_TRUE(holder.write("Q", 1));
     ASSERT_EQ(holder.wait(), 0u);
     auto box = s.open("pantry");
-    EXPECT_EQ(faults::contentOf(*box), (faults::Content{{"t:holder", "int 2"}}));
+    EXPECT_EQ(faults::contentOf(*box), (faults::Content{{"t:holder", describe(Value(2))}}));
 }
 
 }  // namespace
