@@ -94,20 +94,12 @@ QString SaveStatus::openFailureMessage(std::exception_ptr error) {
 }
 
 void SaveStatus::reportOpenFailure(const std::string& box, std::exception_ptr error) {
-    std::fprintf(stderr, "Pantrelo: opening box \"%s\" failed: %s\n", box.c_str(),
-                 errorText(error).c_str());
-    std::fflush(stderr);
+    logFailure("opening", box, error);
     m_cause = openCauseOf(error);
     // One message for every box that fails together (an unreadable folder fails them all).
     const bool episodeShown = !m_openFailuresShown.empty();
     if (!m_openFailuresShown.insert(box).second || episodeShown) return;
-    const QString message = openFailureMessage(error);
-    if (m_messages)
-        m_messages->showMessage(message, kMessageMs, QStringLiteral("Ponów"),
-                                [self = QPointer<SaveStatus>(this)] {
-                                    if (self) self->retryNow();
-                                });
-    emit failureShown(message);
+    showFailure(openFailureMessage(error));
 }
 
 void SaveStatus::reportOpened(const std::string& box) {
@@ -116,22 +108,29 @@ void SaveStatus::reportOpened(const std::string& box) {
 }
 
 void SaveStatus::reportFailure(const std::string& box, std::exception_ptr error) {
-    std::fprintf(stderr, "Pantrelo: writing box \"%s\" failed: %s\n", box.c_str(),
-                 errorText(error).c_str());
-    std::fflush(stderr);
-
+    logFailure("writing", box, error);
     m_cause = causeOf(error);
     if (!m_episodeShown) {
         m_episodeShown = true;
-        const QString message = failureMessage(error);
-        if (m_messages)
-            m_messages->showMessage(message, kMessageMs, QStringLiteral("Ponów"),
-                                    [self = QPointer<SaveStatus>(this)] {
-                                        if (self) self->retryNow();
-                                    });
-        emit failureShown(message);
+        showFailure(failureMessage(error));
     }
     savedStateChanged();
+}
+
+void SaveStatus::logFailure(const char* action, const std::string& box,
+                            const std::exception_ptr& error) {
+    std::fprintf(stderr, "Pantrelo: %s box \"%s\" failed: %s\n", action, box.c_str(),
+                 errorText(error).c_str());
+    std::fflush(stderr);
+}
+
+void SaveStatus::showFailure(const QString& message) {
+    if (m_messages)
+        m_messages->showMessage(message, kMessageMs, QStringLiteral("Ponów"),
+                                [self = QPointer<SaveStatus>(this)] {
+                                    if (self) self->retryNow();
+                                });
+    emit failureShown(message);
 }
 
 void SaveStatus::retryNow() {

@@ -91,6 +91,10 @@ private:
     void writeEnded();
     void savedStateChanged();
     void continueCloseCheck();
+    // The failure on standard error, for a report; the message with "Ponów" on screen.
+    static void logFailure(const char* action, const std::string& box,
+                           const std::exception_ptr& error);
+    void showFailure(const QString& message);
 
     std::vector<BoxSaver*> m_savers;
     QPointer<MessageHostKey> m_messages;
