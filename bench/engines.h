@@ -97,7 +97,7 @@ private:
     }
 
     varn::ManualExecutor m_ex;
-    varn::VarnImpl m_store;
+    varn::BoxStore m_store;
     std::shared_ptr<varn::BoxBase> m_box;
     bool m_drainEachOp;
     std::int64_t m_lastEnd = 0;

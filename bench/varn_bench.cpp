@@ -582,7 +582,7 @@ int childMain(int argc, char** argv) {
     const std::string what = argv[2];
     if (what == "baseline") {
         varn::ManualExecutor ex;
-        varn::VarnImpl store(ex);
+        varn::BoxStore store(ex);
         store.init("/nonexistent");
         std::printf("hwm_kb=%ld rss_kb=%ld\n", procStatusKb("VmHWM"), procStatusKb("VmRSS"));
         return 0;
@@ -591,7 +591,7 @@ int childMain(int argc, char** argv) {
     const std::string dir = argv[3];
     if (what == "replay") {
         varn::ManualExecutor ex;
-        varn::VarnImpl store(ex);
+        varn::BoxStore store(ex);
         store.init(dir);
         const auto start = Clock::now();
         auto box = varn::waitFor(ex, store.openBox("bench"));
@@ -603,7 +603,7 @@ int childMain(int argc, char** argv) {
     }
     if (what == "parse") {
         varn::ManualExecutor ex;
-        varn::VarnImpl store(ex);
+        varn::BoxStore store(ex);
         auto file = store.env().openFile(dir + "/bench.varn", varn::OpenMode::Read);
         const auto start = Clock::now();
         const varn::ScanResult result =

@@ -93,7 +93,7 @@ struct Figures {
 };
 
 // The floor: encode the list as one frame and append its bytes to a file, `rounds` times.
-Figures floorOf(const varn::VarnImpl& registry, const std::shared_ptr<GroceryList>& list,
+Figures floorOf(const varn::BoxStore& registry, const std::shared_ptr<GroceryList>& list,
                 const std::string& path, int rounds) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
     if (fd < 0) throw std::runtime_error("cannot open " + path);
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
 
     QObject context;
     QtExecutor executor(&context);
-    varn::VarnImpl store(executor);
+    varn::BoxStore store(executor);
     store.init(home.path().toStdString());
     registerAdapters(store);
     await(openStartupBoxes(store));

@@ -28,7 +28,7 @@ AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configura
                        QObject* parent)
     : QObject(parent),
       m_executor(std::make_unique<QtExecutor>(this)),
-      m_store(std::make_unique<varn::VarnImpl>(*m_executor)),
+      m_store(std::make_unique<varn::BoxStore>(*m_executor)),
       m_brightness(std::move(brightness)),
       m_messageHostKey(std::make_unique<MessageHostKey>(nullptr)),
       m_saveStatus(std::make_unique<SaveStatus>(nullptr)),

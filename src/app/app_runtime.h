@@ -12,7 +12,7 @@
 #include "core/startup.h"
 
 namespace varn {
-class VarnImpl;
+class BoxStore;
 }
 class QQmlEngine;
 class QtExecutor;
@@ -41,7 +41,7 @@ public:
     // application known to QML.
     void install(QQmlEngine& engine);
 
-    [[nodiscard]] varn::VarnImpl& store() const { return *m_store; }
+    [[nodiscard]] varn::BoxStore& store() const { return *m_store; }
     [[nodiscard]] ModelRegistry& models() const { return *m_models; }
     [[nodiscard]] MessageHostKey& messageHostKey() const { return *m_messageHostKey; }
     [[nodiscard]] SaveStatus& saveStatus() const { return *m_saveStatus; }
@@ -54,7 +54,7 @@ private:
     void declareModels();
 
     std::unique_ptr<QtExecutor> m_executor;
-    std::unique_ptr<varn::VarnImpl> m_store;
+    std::unique_ptr<varn::BoxStore> m_store;
     std::unique_ptr<PlatformBrightness> m_brightness;
     std::unique_ptr<MessageHostKey> m_messageHostKey;
     std::unique_ptr<SaveStatus> m_saveStatus;

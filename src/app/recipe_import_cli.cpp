@@ -85,7 +85,7 @@ std::optional<recipe_import::RecipeDraft> readSource(const QString& text) {
 int addRecipe(const recipe_import::RecipeDraft& draft, const QString& home) {
     QObject context;
     QtExecutor executor(&context);
-    varn::VarnImpl store(executor);
+    varn::BoxStore store(executor);
     store.setConsole([](const std::string& line) { say(stderr, QString::fromStdString(line)); });
     int status = kExitOk;
     {

@@ -30,7 +30,7 @@ void say(std::FILE* stream, const QString& text) {
 
 int exportTo(const QString& path, const QString& home) {
     varn::ManualExecutor executor;
-    varn::VarnImpl store(executor);
+    varn::BoxStore store(executor);
     store.setConsole([](const std::string& line) { say(stderr, QString::fromStdString(line)); });
     // A box mended on the way is told as the window tells it.
     store.setRecoveryHandler([](const varn::RecoveryReport& report) {

@@ -42,7 +42,7 @@ QString stagingFolder(const std::string& home) {
     return QDir(QString::fromStdString(home)).filePath(QString::fromLatin1(kStagingFolder));
 }
 
-void collect(varn::VarnImpl& store, std::size_t next, std::shared_ptr<Contents> contents,
+void collect(varn::BoxStore& store, std::size_t next, std::shared_ptr<Contents> contents,
              varn::Promise<Contents> done) {
     const auto& boxes = userBoxes();
     if (next == boxes.size()) {
@@ -57,7 +57,7 @@ void collect(varn::VarnImpl& store, std::size_t next, std::shared_ptr<Contents> 
                 done.setError(f.error());
                 return;
             }
-            contents->boxes[name] = f.get()->toMap();
+            contents->boxes[name] = f.get()->entries();
             collect(store, next + 1, contents, std::move(done));
         });
 }
@@ -70,7 +70,7 @@ QString boxesInUseMessage() {
 
 }  // namespace
 
-varn::Future<Contents> readBoxes(varn::VarnImpl& store) {
+varn::Future<Contents> readBoxes(varn::BoxStore& store) {
     varn::Promise<Contents> promise;
     collect(store, 0, std::make_shared<Contents>(), promise);
     return promise.future();
@@ -124,7 +124,7 @@ void stageRestore(varn::Env& env, const std::string& home, const Contents& conte
         const std::string folder = staging.path().toStdString();
         {
             varn::ManualExecutor executor;
-            varn::VarnImpl store(executor, std::shared_ptr<varn::Env>(&env, [](varn::Env*) {}));
+            varn::BoxStore store(executor, std::shared_ptr<varn::Env>(&env, [](varn::Env*) {}));
             store.setConsole([](const std::string&) {});
             store.init(folder);
             registerAdapters(store);

@@ -14,14 +14,14 @@
 
 namespace varn {
 class Env;
-class VarnImpl;
+class BoxStore;
 }  // namespace varn
 
 namespace pantrelo::backup {
 
 // Opens each user box in `store` (a box that is open already is used as it is) and collects
 // its entries. Fails with the store's error when a box cannot be opened.
-[[nodiscard]] varn::Future<Contents> readBoxes(varn::VarnImpl& store);
+[[nodiscard]] varn::Future<Contents> readBoxes(varn::BoxStore& store);
 
 // The locks of every user box of `home`, held together.
 class BoxLocks {

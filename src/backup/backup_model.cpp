@@ -21,7 +21,7 @@ QString localPath(const QUrl& file) {
 
 using namespace pantrelo::backup;
 
-BackupModel::BackupModel(varn::VarnImpl& store, QString home, QObject* parent)
+BackupModel::BackupModel(varn::BoxStore& store, QString home, QObject* parent)
     : QObject(parent), m_store(store), m_home(std::move(home)) {}
 
 BackupModel::~BackupModel() = default;

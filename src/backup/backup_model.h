@@ -15,7 +15,7 @@
 class QQmlEngine;
 class QJSEngine;
 namespace varn {
-class VarnImpl;
+class BoxStore;
 }
 
 class BackupModel : public QObject {
@@ -26,7 +26,7 @@ class BackupModel : public QObject {
 
 public:
     // No default: QML must take the installed one from create().
-    BackupModel(varn::VarnImpl& store, QString home, QObject* parent);
+    BackupModel(varn::BoxStore& store, QString home, QObject* parent);
     ~BackupModel() override;
 
     void install(QQmlEngine& engine);
@@ -52,7 +52,7 @@ signals:
 private:
     void setBusy(bool busy);
 
-    varn::VarnImpl& m_store;
+    varn::BoxStore& m_store;
     QString m_home;
     std::optional<pantrelo::backup::Contents> m_inspected;
     bool m_busy = false;

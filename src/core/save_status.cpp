@@ -425,7 +425,7 @@ varn::Future<void> BoxSaver::writeAll(varn::BoxBase& box) {
         keep.reserve(wanted.size());
         for (const auto& entry : wanted) keep.push_back(entry.first);
         std::sort(keep.begin(), keep.end(), before);
-        for (auto& [key, value] : box.toMap())
+        for (auto& [key, value] : box.entries())
             if (!std::binary_search(keep.begin(), keep.end(), key, before))
                 frames.push_back(varn::Frame::deletion(key));
     }

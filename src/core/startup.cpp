@@ -23,7 +23,7 @@ bool isHeldLock(const varn::IoError& error) {
     return error.condition() == varn::IoCondition::Locked;
 }
 
-void openNext(varn::VarnImpl& store, std::size_t next, varn::Promise<void> done) {
+void openNext(varn::BoxStore& store, std::size_t next, varn::Promise<void> done) {
     if (next == std::size(kStartupBoxes)) {
         done.setValue();
         return;
@@ -87,12 +87,12 @@ QString documentsDirectory() {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-void registerAdapters(varn::VarnImpl& store) {
+void registerAdapters(varn::BoxStore& store) {
     // Store (0), Recipe (3), UnitType (4), ListItem (1) and GroceryList (2), in that order.
     pantrelo::registerRecordAdapters(store);
 }
 
-varn::Future<void> openStartupBoxes(varn::VarnImpl& store) {
+varn::Future<void> openStartupBoxes(varn::BoxStore& store) {
     varn::Promise<void> done;
     openNext(store, 0, done);
     return done.future();
@@ -106,7 +106,7 @@ void waitForFuture(const varn::Future<void>& future) {
     if (!future.isReady()) loop.exec();
 }
 
-std::optional<StartupFailure> startBoxStore(varn::VarnImpl& store, const QString& home) {
+std::optional<StartupFailure> startBoxStore(varn::BoxStore& store, const QString& home) {
     if (home.isEmpty()) return StartupFailure{StartupFailure::Kind::NoDocumentsDirectory, {}, {}};
     store.init(home.toStdString());
     registerAdapters(store);

@@ -8,7 +8,7 @@
 #include "storage/future.h"
 
 namespace varn {
-class VarnImpl;
+class BoxStore;
 }
 
 // Why start-up stopped, for the console and for the user.
@@ -34,16 +34,16 @@ struct StartupFailure {
 
 // Registers the record codecs, in this order: Store, Recipe, UnitType, ListItem,
 // GroceryList. Each is added here as its record type comes into being.
-void registerAdapters(varn::VarnImpl& store);
+void registerAdapters(varn::BoxStore& store);
 
 // Opens "groceryLists", "stores" and "lastOpenedList", in this order, each only if it is
 // not open yet; completes when all three are open, or with the first failure.
-[[nodiscard]] varn::Future<void> openStartupBoxes(varn::VarnImpl& store);
+[[nodiscard]] varn::Future<void> openStartupBoxes(varn::BoxStore& store);
 
 // Steps 2 to 4 of start-up: initialises `store` at `home`, registers the codecs and opens
 // the three boxes, waiting on the Qt event loop. On failure the boxes opened so far are
 // closed again, so nothing stays locked and nothing is written.
-[[nodiscard]] std::optional<StartupFailure> startBoxStore(varn::VarnImpl& store,
+[[nodiscard]] std::optional<StartupFailure> startBoxStore(varn::BoxStore& store,
                                                           const QString& home);
 
 // Runs the Qt event loop until `future` is ready.

@@ -255,7 +255,7 @@ void ListItemsModel::announceSectionStarts() {
 // ---------------------------------------------------------------------------------------
 // GroceryListModel
 
-GroceryListModel::GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
+GroceryListModel::GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent),
       m_listsBox(store.box<GroceryList>(box_names::kGroceryLists)),
       m_lastOpenedBox(store.box(box_names::kLastOpenedList)),

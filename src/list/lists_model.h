@@ -123,7 +123,7 @@ public:
 
     // Reads the open boxes "groceryLists" and "lastOpenedList" of `store`; failed writes go
     // to `saveStatus` and are written again from memory.
-    explicit GroceryListModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+    explicit GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus = nullptr,
                               QObject* parent = nullptr);
     ~GroceryListModel() override;
 

@@ -6,7 +6,7 @@ namespace box_names = pantrelo::box_names;
 using pantrelo::products::kSectionCount;
 using pantrelo::products::sectionFromInt;
 
-SectionMemory::SectionMemory(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
+SectionMemory::SectionMemory(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent)
     : QObject(parent), m_saver(saveStatus, [this] { return entries(); }) {
     updatePositions();
     open(store);
@@ -26,7 +26,7 @@ void SectionMemory::dispose() {
     if (m_box) (void)m_box->close();
 }
 
-void SectionMemory::open(varn::VarnImpl& store) {
+void SectionMemory::open(varn::BoxStore& store) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox(box_names::kProductSections).then([this, alive, &store](const auto& future) {

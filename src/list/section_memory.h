@@ -22,7 +22,7 @@ public:
     using Section = pantrelo::products::Section;
     using Order = std::array<Section, pantrelo::products::kSectionCount>;
 
-    SectionMemory(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent = nullptr);
+    SectionMemory(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent = nullptr);
     ~SectionMemory() override;
 
     [[nodiscard]] bool loaded() const { return m_loaded; }
@@ -48,7 +48,7 @@ signals:
     void changed();
 
 private:
-    void open(varn::VarnImpl& store);
+    void open(varn::BoxStore& store);
     void updatePositions();
 
     std::map<std::string, Section> m_learned;

@@ -45,7 +45,7 @@ QString RecipesModel::defaultBookPath() {
     return QStringLiteral(":/Pantrelo/assets/recipes.json");
 }
 
-RecipesModel::RecipesModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
+RecipesModel::RecipesModel(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent)
     : RecipesModel(
           store,
           [] {
@@ -63,7 +63,7 @@ static varn::Value storedForm(const Recipe& recipe) {
     return varn::Value(std::shared_ptr<const varn::Object>(std::move(stored)));
 }
 
-RecipesModel::RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus* saveStatus,
+RecipesModel::RecipesModel(varn::BoxStore& store, BookSource source, SaveStatus* saveStatus,
                            QObject* parent)
     : ObservableModel(parent),
       m_store(store),

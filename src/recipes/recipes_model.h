@@ -50,9 +50,9 @@ public:
     static QString defaultBookPath();
 
     // Starts both loads and returns at once.
-    explicit RecipesModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+    explicit RecipesModel(varn::BoxStore& store, SaveStatus* saveStatus = nullptr,
                           QObject* parent = nullptr);
-    RecipesModel(varn::VarnImpl& store, BookSource source, SaveStatus* saveStatus = nullptr,
+    RecipesModel(varn::BoxStore& store, BookSource source, SaveStatus* saveStatus = nullptr,
                  QObject* parent = nullptr);
     ~RecipesModel() override;
 
@@ -126,7 +126,7 @@ private:
     [[nodiscard]] bool idTaken(std::int64_t id) const;
     void notify();
 
-    varn::VarnImpl& m_store;
+    varn::BoxStore& m_store;
     std::optional<varn::Box<pantrelo::Recipe>> m_customBox;
     std::shared_ptr<varn::BoxBase> m_favoritesBox;
     BoxSaver m_customSaver;

@@ -6,7 +6,7 @@
 
 namespace pantrelo {
 
-void registerRecordAdapters(varn::VarnImpl& store) {
+void registerRecordAdapters(varn::BoxStore& store) {
     store.registerAdapter(makeStoreAdapter());
     store.registerAdapter(makeRecipeAdapter());
     store.registerAdapter(makeUnitTypeAdapter());

@@ -6,6 +6,6 @@
 namespace pantrelo {
 
 // Registers Store, Recipe, UnitType, ListItem and GroceryList, in that order.
-void registerRecordAdapters(varn::VarnImpl& store);
+void registerRecordAdapters(varn::BoxStore& store);
 
 }  // namespace pantrelo

@@ -14,7 +14,7 @@ constexpr const char* kRecipesSortKey = "recipesSort";
 constexpr std::array kRecipesSortNames = {"alphabetically", "byCategory", "none"};
 }  // namespace
 
-SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform,
+SettingsModel::SettingsModel(varn::BoxStore& store, PlatformBrightness& platform,
                              SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent),
       m_platform(platform),
@@ -33,7 +33,7 @@ SettingsModel::SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform
     openBox(store);
 }
 
-void SettingsModel::openBox(varn::VarnImpl& store) {
+void SettingsModel::openBox(varn::BoxStore& store) {
     QPointer<SettingsModel> self(this);
     store.openBox(pantrelo::box_names::kSettings)
         .then([self, &store](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) {

@@ -17,7 +17,7 @@
 
 namespace varn {
 class BoxBase;
-class VarnImpl;
+class BoxStore;
 }  // namespace varn
 class PlatformBrightness;
 
@@ -53,7 +53,7 @@ public:
 
     // Starts opening the box "settings" and returns at once; the stored values replace the
     // initial ones when it has opened.
-    SettingsModel(varn::VarnImpl& store, PlatformBrightness& platform,
+    SettingsModel(varn::BoxStore& store, PlatformBrightness& platform,
                   SaveStatus* saveStatus = nullptr, QObject* parent = nullptr);
     ~SettingsModel() override;
 
@@ -84,7 +84,7 @@ signals:
 
 private:
     void onPlatformBrightnessChanged();
-    void openBox(varn::VarnImpl& store);
+    void openBox(varn::BoxStore& store);
     void onBoxOpened(std::shared_ptr<varn::BoxBase> box);
     void load();
     void write(const char* key, varn::Value value);

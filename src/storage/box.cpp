@@ -98,7 +98,7 @@ BoxBase::ValueRange BoxBase::values() const {
     return ValueRange(m_keystore.frames());
 }
 
-std::vector<std::pair<Key, Value>> BoxBase::toMap() const {
+std::vector<std::pair<Key, Value>> BoxBase::entries() const {
     std::vector<std::pair<Key, Value>> out;
     out.reserve(m_keystore.length());
     for (const Frame& f : m_keystore.frames()) out.emplace_back(f.key, f.value);

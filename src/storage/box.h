@@ -121,7 +121,7 @@ public:
     };
     [[nodiscard]] ValueRange values() const;
     // A copy of every entry in key order; also works on a closed box.
-    [[nodiscard]] std::vector<std::pair<Key, Value>> toMap() const;
+    [[nodiscard]] std::vector<std::pair<Key, Value>> entries() const;
 
     Future<void> put(const Key& key, Value value);
     Future<std::int64_t> add(Value value);

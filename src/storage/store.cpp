@@ -17,16 +17,16 @@ std::string lowerBoxName(std::string_view name) {
 }
 
 // ---------------------------------------------------------------------------------------
-// VarnImpl
+// BoxStore
 
-VarnImpl::VarnImpl(Executor& executor, std::shared_ptr<Env> env)
+BoxStore::BoxStore(Executor& executor, std::shared_ptr<Env> env)
     : m_executor(executor), m_env(std::move(env)) {
     registerResolved(makeDateTimeWithZoneAdapter(), kTagDateTimeWithZone);
     registerResolved(makeLocalDateTimeAdapter(), kTagDateTime);
     registerResolved(makeBigIntAdapter(), kTagBigInt);
 }
 
-VarnImpl::~VarnImpl() {
+BoxStore::~BoxStore() {
     // Boxes may outlive the store in their owners' hands; release their files and locks now,
     // while the environment they came from still exists. Changes already made in memory,
     // and closings already begun, still reach the files.
@@ -35,13 +35,13 @@ VarnImpl::~VarnImpl() {
     for (auto& box : boxes) box->shutdown();
 }
 
-void VarnImpl::init(std::string homeDirectory) {
+void BoxStore::init(std::string homeDirectory) {
     while (homeDirectory.size() > 1 && homeDirectory.back() == m_env->separator())
         homeDirectory.pop_back();
     m_home = std::move(homeDirectory);
 }
 
-void VarnImpl::print(const std::string& line) const {
+void BoxStore::print(const std::string& line) const {
     if (m_console) {
         m_console(line);
     } else {
@@ -51,7 +51,7 @@ void VarnImpl::print(const std::string& line) const {
     }
 }
 
-void VarnImpl::setUnobservedFailureHandler(FailureHandler handler) {
+void BoxStore::setUnobservedFailureHandler(FailureHandler handler) {
     m_failureHandler = std::move(handler);
 }
 
@@ -74,7 +74,7 @@ void printError(const std::string& line) {
 }  // namespace
 
 // Only the box name and the error text: values are the user's data and stay out of logs.
-void VarnImpl::reportUnobserved(const std::string& boxName, const std::exception_ptr& error) const {
+void BoxStore::reportUnobserved(const std::string& boxName, const std::exception_ptr& error) const {
     printError("Varn: a change to box '" + boxName +
                "' failed and nobody was waiting for it: " + errorText(error));
     if (!m_failureHandler) return;
@@ -86,12 +86,12 @@ void VarnImpl::reportUnobserved(const std::string& boxName, const std::exception
     }
 }
 
-void VarnImpl::reportCallbackFailure(const std::string& boxName,
+void BoxStore::reportCallbackFailure(const std::string& boxName,
                                      const std::exception_ptr& error) const {
     printError("Varn: a completion callback of box '" + boxName + "' threw: " + errorText(error));
 }
 
-void VarnImpl::boxRecovered(const RecoveryReport& report) {
+void BoxStore::boxRecovered(const RecoveryReport& report) {
     print("Recovered damaged box '" + report.box + "': kept " +
           std::to_string(report.framesRecovered) + " of " + std::to_string(report.framesTotal()) +
           " frames, dropped " + std::to_string(report.bytesDropped) +
@@ -104,11 +104,11 @@ void VarnImpl::boxRecovered(const RecoveryReport& report) {
     }
 }
 
-void VarnImpl::registerResolved(std::shared_ptr<const TypeAdapter> adapter, int tag) {
+void BoxStore::registerResolved(std::shared_ptr<const TypeAdapter> adapter, int tag) {
     m_adapters.push_back(ResolvedAdapter{std::move(adapter), tag});
 }
 
-void VarnImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapter) {
+void BoxStore::registerAdapter(std::shared_ptr<const TypeAdapter> adapter) {
     if (adapter->valueType() == typeid(Object))
         print(
             "Registering type adapters for dynamic type is must be avoided, otherwise all the "
@@ -124,7 +124,7 @@ void VarnImpl::registerAdapter(std::shared_ptr<const TypeAdapter> adapter) {
     registerResolved(std::move(adapter), id + kCustomTagOffset);
 }
 
-const ResolvedAdapter* VarnImpl::findAdapterForValue(const Object& record) const {
+const ResolvedAdapter* BoxStore::findAdapterForValue(const Object& record) const {
     const std::type_info& type = typeid(record);
     for (const auto& r : m_adapters)
         if (r.adapter->valueType() == type) return &r;
@@ -133,17 +133,17 @@ const ResolvedAdapter* VarnImpl::findAdapterForValue(const Object& record) const
     return nullptr;
 }
 
-const ResolvedAdapter* VarnImpl::findAdapterForTag(int tag) const {
+const ResolvedAdapter* BoxStore::findAdapterForTag(int tag) const {
     for (const auto& r : m_adapters)
         if (r.tag == tag) return &r;
     return nullptr;
 }
 
-bool VarnImpl::isBoxOpen(std::string_view name) const {
+bool BoxStore::isBoxOpen(std::string_view name) const {
     return m_openBoxes.count(lowerBoxName(name)) > 0;
 }
 
-std::shared_ptr<BoxBase> VarnImpl::box(std::string_view rawName, const ValueType& type) const {
+std::shared_ptr<BoxBase> BoxStore::box(std::string_view rawName, const ValueType& type) const {
     const std::string name = lowerBoxName(rawName);
     auto it = m_openBoxes.find(name);
     if (it == m_openBoxes.end())
@@ -154,7 +154,7 @@ std::shared_ptr<BoxBase> VarnImpl::box(std::string_view rawName, const ValueType
     return it->second;
 }
 
-Future<std::shared_ptr<BoxBase>> VarnImpl::openBox(std::string_view rawName, ValueType type) {
+Future<std::shared_ptr<BoxBase>> BoxStore::openBox(std::string_view rawName, ValueType type) {
     using Result = Future<std::shared_ptr<BoxBase>>;
     const std::string name = lowerBoxName(rawName);
     if (m_openBoxes.count(name)) {
@@ -224,17 +224,17 @@ Future<std::shared_ptr<BoxBase>> VarnImpl::openBox(std::string_view rawName, Val
     return result.future();
 }
 
-void VarnImpl::boxClosing(const std::shared_ptr<BoxBase>& box) {
+void BoxStore::boxClosing(const std::shared_ptr<BoxBase>& box) {
     m_openBoxes.erase(box->name());
     m_openingBoxes.erase(box->name());
     m_closingBoxes.push_back(box);
 }
 
-void VarnImpl::boxClosed(const BoxBase& box) {
+void BoxStore::boxClosed(const BoxBase& box) {
     std::erase_if(m_closingBoxes, [&box](const auto& b) { return b.get() == &box; });
 }
 
-Future<void> VarnImpl::close() {
+Future<void> BoxStore::close() {
     std::vector<std::shared_ptr<BoxBase>> open;
     for (auto& [name, box] : m_openBoxes) open.push_back(box);
     for (auto& box : open) (void)box->close();

@@ -19,14 +19,14 @@
 namespace varn {
 
 // The process's box store.
-class VarnImpl : public TypeRegistry, private BoxHost {
+class BoxStore : public TypeRegistry, private BoxHost {
 public:
     using Console = std::function<void(const std::string&)>;
 
-    explicit VarnImpl(Executor& executor, std::shared_ptr<Env> env = defaultEnv());
-    ~VarnImpl() override;
-    VarnImpl(const VarnImpl&) = delete;
-    VarnImpl& operator=(const VarnImpl&) = delete;
+    explicit BoxStore(Executor& executor, std::shared_ptr<Env> env = defaultEnv());
+    ~BoxStore() override;
+    BoxStore(const BoxStore&) = delete;
+    BoxStore& operator=(const BoxStore&) = delete;
 
     void init(std::string homeDirectory);
     [[nodiscard]] const std::optional<std::string>& homeDirectory() const { return m_home; }

@@ -86,7 +86,7 @@ void sendReport(int fd, const Report& r) {
                             int fd) {
     try {
         ManualExecutor ex;
-        VarnImpl store(ex);
+        BoxStore store(ex);
         store.init(home);
         store.setConsole([](const std::string&) {});
         auto box = waitFor(ex, store.openBox(kBox));

@@ -13,7 +13,7 @@ namespace pantrelo::fuzz {
 
 std::string readBackupFile(const std::uint8_t* data, std::size_t size) {
     static varn::ManualExecutor executor;
-    static varn::VarnImpl store(executor);
+    static varn::BoxStore store(executor);
     static const bool registered = (registerRecordAdapters(store), true);
     (void)registered;
     const QByteArray json(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

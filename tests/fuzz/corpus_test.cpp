@@ -60,7 +60,7 @@ TEST(FuzzCorpus, ValueNestedTooDeeplyIsNotWritten) {
     for (int i = 0; i < 5000; ++i) nested = Value(ValueList{nested});
     {
         ManualExecutor ex;
-        VarnImpl store(ex);
+        BoxStore store(ex);
         store.init(dir.str());
         auto box = waitFor(ex, store.openBox("deep"));
         waitFor(ex, box->put("kept", 1));
@@ -72,7 +72,7 @@ TEST(FuzzCorpus, ValueNestedTooDeeplyIsNotWritten) {
     }
     {
         ManualExecutor ex;
-        VarnImpl store(ex);
+        BoxStore store(ex);
         store.init(dir.str());
         auto opening = store.openBox("deep");
         ex.drain();

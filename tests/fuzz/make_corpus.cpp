@@ -41,7 +41,7 @@ Bytes made(const std::function<void(BoxBase&)>& fill) {
     ManualExecutor ex;
     Bytes bytes;
     {
-        VarnImpl store(ex);
+        BoxStore store(ex);
         store.init(dir.string());
         auto box = waitFor(ex, store.openBox("seed"));
         box->setCompactionStrategy([](std::int64_t, std::int64_t) { return false; });

@@ -103,7 +103,7 @@ struct Session {
         executor.drain();
     }
     ManualExecutor executor;
-    VarnImpl store;
+    BoxStore store;
     std::vector<std::string> console;
 };
 
@@ -167,11 +167,11 @@ std::string replayBoxFile(const std::uint8_t* data, std::size_t size) {
         auto put = box->put("fuzz probe", Value::intList({1, 2, 3}));
         s.executor.drain();
         if (!put.isReady() || put.hasError()) return "a write to the recovered box failed";
-        content = box->toMap();
+        content = box->entries();
         auto compacted = box->compact();
         s.executor.drain();
         if (!compacted.isReady() || compacted.hasError()) return "compacting the box failed";
-        if (box->toMap() != content) return "compaction changed the content in memory";
+        if (box->entries() != content) return "compaction changed the content in memory";
         auto closed = box->close();
         s.executor.drain();
         if (!closed.isReady() || closed.hasError()) return "closing the box failed";
@@ -183,7 +183,7 @@ std::string replayBoxFile(const std::uint8_t* data, std::size_t size) {
         if (!reopening.isReady() || reopening.hasError())
             return "the compacted box does not open again";
         if (!s.console.empty()) return "the compacted box needed a repair";
-        if (reopening.get()->toMap() != content) return "the reopened box lost content";
+        if (reopening.get()->entries() != content) return "the reopened box lost content";
     }
     return {};
 }

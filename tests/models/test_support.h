@@ -28,7 +28,7 @@ struct EventLoopStore {
 
     QObject context;
     QtExecutor executor{&context};
-    varn::VarnImpl store{executor};
+    varn::BoxStore store{executor};
     bool closed = false;
 };
 

@@ -63,7 +63,7 @@ struct App {
     QObject context;
     QtExecutor executor{&context};
     std::shared_ptr<FaultEnv> env = std::make_shared<FaultEnv>();
-    varn::VarnImpl store{executor, env};
+    varn::BoxStore store{executor, env};
     RecordingHost host;
     MessageHostKey key{nullptr};
     SaveStatus status{nullptr};

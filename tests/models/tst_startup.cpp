@@ -28,7 +28,7 @@ const QStringList kLockFiles = {"grocerylists.lock", "stores.lock", "lastopenedl
 // Child mode: opens one box in `dir` and holds it (and its lock) until stdin closes.
 int holdBox(const char* dir, const char* box) {
     varn::ManualExecutor executor;
-    varn::VarnImpl store(executor);
+    varn::BoxStore store(executor);
     store.init(dir);
     try {
         varn::waitFor(executor, store.openBox(box));

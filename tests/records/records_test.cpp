@@ -60,7 +60,7 @@ protected:
     }
 
     varn::ManualExecutor executor;
-    varn::VarnImpl store;
+    varn::BoxStore store;
 };
 
 const char* kNecesary =
@@ -241,7 +241,7 @@ TEST_F(RecordsTest, ReadFromRecipeKeepsLinesUnparsed) {
 
 TEST_F(RecordsTest, RegistrationOrderAndTags) {
     varn::ManualExecutor ex;
-    varn::VarnImpl fresh(ex);
+    varn::BoxStore fresh(ex);
     registerRecordAdapters(fresh);
     const int expected[][2] = {{32, 0}, {35, 3}, {36, 4}, {33, 1}, {34, 2}};
     for (auto [tag, id] : expected) {

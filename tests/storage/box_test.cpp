@@ -38,7 +38,7 @@ TEST_F(BoxTest, ChangesAreVisibleAtTheCallAndReachTheFileWhenDrained) {
     EXPECT_EQ(added.get(), 0);
     EXPECT_EQ(scanFile(file()).size(), 2u);
     reopenBox();
-    EXPECT_EQ(box->toMap(), (Content{{0, Value(1.5)}, {"k", Value("v")}}));
+    EXPECT_EQ(box->entries(), (Content{{0, Value(1.5)}, {"k", Value("v")}}));
 }
 
 TEST_F(BoxTest, AddContinuesAfterTheHighestIntegerKeyEverWritten) {
@@ -107,7 +107,7 @@ TEST_P(UnwritableValue, FailsIsUndoneInMemoryAndLeavesTheFileAlone) {
     Content expected{{"later", Value(2)}, {"other", Value(1)}};
     if (c.held)
         expected.insert(c.key.isInt() ? expected.begin() : expected.end(), {c.key, *c.held});
-    EXPECT_EQ(box->toMap(), expected);
+    EXPECT_EQ(box->entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -138,7 +138,7 @@ TEST_F(BoxTest, UnwritableValueThroughAddAndPutAt) {
     ex.drain();
     EXPECT_EQ(messageOf(added.error()), kOrphanError);
     EXPECT_EQ(messageOf(putAt.error()), kOrphanError);
-    EXPECT_EQ(box->toMap(), (Content{{0, Value(7)}}));
+    EXPECT_EQ(box->entries(), (Content{{0, Value(7)}}));
     EXPECT_EQ(waitFor(ex, box->add(Value("next"))), 2) << "the failed add used key 1";
 }
 
@@ -244,14 +244,14 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
     EXPECT_FALSE(fs::exists(dir.file(kName + ".varnc")));
     EXPECT_FALSE(box->compactionScheduled());
 
-    const Content before = box->toMap();
+    const Content before = box->entries();
     waitFor(ex, box->put("after", Value(true)));
     const auto withAfter = scanFile(file());
     EXPECT_EQ(withAfter.back().key, Key("after"));
     reopenBox();
     Content expected = before;
     expected.emplace_back("after", Value(true));
-    EXPECT_EQ(box->toMap(), expected);
+    EXPECT_EQ(box->entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CompactionThreshold,
@@ -296,7 +296,7 @@ TEST_F(BoxTest, ExplicitCompactionKeepsOneFramePerLiveEntry) {
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(box->keystore().deletedEntries(), 0);
     reopenBox();
-    EXPECT_EQ(box->toMap(),
+    EXPECT_EQ(box->entries(),
               (Content{{0, Value(20)}, {1, Value(21)}, {3, Value(23)}, {4, Value(24)}}));
 }
 
@@ -312,7 +312,7 @@ TEST_F(BoxTest, WritesIssuedWhileCompactionIsQueuedSurviveIt) {
         (void)box->put(2, Value("new"));
     });
     ex.drain();
-    EXPECT_EQ(box->toMap(), (Content{{0, Value("x")}, {1, Value(5)}, {2, Value("new")}}));
+    EXPECT_EQ(box->entries(), (Content{{0, Value("x")}, {1, Value(5)}, {2, Value("new")}}));
     EXPECT_EQ(box->keystore().deletedEntries(), 0) << "counted from the compaction on";
     // A later compaction copies frames by their recorded offsets, the restored one included.
     for (int i = 0; i < 3; ++i) (void)box->put(2, Value(i));
@@ -323,9 +323,9 @@ TEST_F(BoxTest, WritesIssuedWhileCompactionIsQueuedSurviveIt) {
     EXPECT_EQ(frames[1].key, Key(0));
     EXPECT_EQ(frames[2].key, Key(2));
     const Content expected{{0, Value("x")}, {1, Value(5)}, {2, Value(2)}};
-    EXPECT_EQ(box->toMap(), expected);
+    EXPECT_EQ(box->entries(), expected);
     reopenBox();
-    EXPECT_EQ(box->toMap(), expected);
+    EXPECT_EQ(box->entries(), expected);
 }
 
 // ---- Positions
@@ -335,7 +335,7 @@ TEST_F(BoxTest, PositionsFollowTheKeyOrder) {
     waitFor(ex, box->putAt(2, Value("A")));
     EXPECT_EQ(box->get("a"), Value("A"));
     waitFor(ex, box->deleteAt(0));
-    EXPECT_EQ(box->toMap(), (Content{{10, Value("10")}, {"a", Value("A")}}));
+    EXPECT_EQ(box->entries(), (Content{{10, Value("10")}, {"a", Value("A")}}));
     std::vector<Value> values;
     for (const Value& v : box->values()) values.push_back(v);
     EXPECT_EQ(values, (std::vector<Value>{Value("10"), Value("A")}));
@@ -349,14 +349,14 @@ TEST_F(BoxTest, PositionsOutOfRangeFailBeforeAnythingChanges) {
     waitFor(ex, box->put(1, Value(1)));
     waitFor(ex, box->put("x", Value(2)));
     const Bytes before = file();
-    const Content content = box->toMap();
+    const Content content = box->entries();
     for (std::size_t position : {std::size_t{2}, std::size_t{3}, SIZE_MAX}) {
         EXPECT_TRUE(isA<RangeError>(thrownBy([&] { (void)box->putAt(position, Value(9)); })));
         EXPECT_TRUE(isA<RangeError>(thrownBy([&] { (void)box->deleteAt(position); })));
     }
     EXPECT_EQ(ex.pending(), 0u);
     EXPECT_TRUE(box->keystore().pendingTransactions().empty());
-    EXPECT_EQ(box->toMap(), content);
+    EXPECT_EQ(box->entries(), content);
     ex.drain();
     EXPECT_EQ(file(), before);
 }
@@ -387,7 +387,7 @@ TEST_P(KeyOutsideLimits, IsRejectedThroughTheResultAndChangesNothing) {
         EXPECT_TRUE(isA<VarnError>(result.error())) << messageOf(result.error());
     }
     EXPECT_FALSE(box->containsKey(key));
-    EXPECT_EQ(box->toMap(), (Content{{3, Value("three")}}));
+    EXPECT_EQ(box->entries(), (Content{{3, Value("three")}}));
     EXPECT_EQ(file(), before);
 
     // The box goes on working, integer keys from add included.
@@ -395,7 +395,7 @@ TEST_P(KeyOutsideLimits, IsRejectedThroughTheResultAndChangesNothing) {
     const auto added = waitFor(ex, box->add(Value("added")));
     EXPECT_EQ(added, 4);
     reopenBox();
-    EXPECT_EQ(box->toMap(),
+    EXPECT_EQ(box->entries(),
               (Content{{3, Value("three")}, {4, Value("added")}, {"fine", Value(1)}}));
 }
 
@@ -449,7 +449,7 @@ TEST_P(ClosedBox, RejectsTheOperation) {
     });
     EXPECT_TRUE(isA<VarnError>(error));
     EXPECT_EQ(messageOf(error), kClosed);
-    EXPECT_EQ(box->toMap(), (Content{{0, Value("kept")}})) << "toMap still works";
+    EXPECT_EQ(box->entries(), (Content{{0, Value("kept")}})) << "entries() still works";
 }
 
 // Operations that answer through a future count too: their failure is rethrown here.
@@ -567,7 +567,7 @@ TEST_F(BoxTest, TwoQuickOpensOfAnUnreadableFileBothFail) {
 TEST(StoreWithoutHome, OpenBoxFailsUntilInit) {
     TempDir dir;
     ManualExecutor ex;
-    VarnImpl store(ex);
+    BoxStore store(ex);
     auto result = store.openBox("x");
     ex.drain();
     ASSERT_TRUE(result.hasError());
@@ -654,7 +654,7 @@ TEST_F(BoxTest, FailedAppendIsUndoneAndTheNextWriteTakesItsPlace) {
     ex.drain();
     EXPECT_TRUE(isA<IoError>(first.error()));
     EXPECT_TRUE(isA<IoError>(second.error()));
-    EXPECT_EQ(b->toMap(), (Content{{"a", Value(1)}}));
+    EXPECT_EQ(b->entries(), (Content{{"a", Value(1)}}));
     EXPECT_EQ(b->writeOffset(), offset);
 
     waitFor(ex, b->put("c", Value(3)));
@@ -663,7 +663,7 @@ TEST_F(BoxTest, FailedAppendIsUndoneAndTheNextWriteTakesItsPlace) {
     EXPECT_EQ(frames[1].offset, static_cast<std::uint64_t>(offset));
     waitFor(ex, other->close());
     b = waitFor(ex, other->openBox("faulty"));
-    EXPECT_EQ(b->toMap(), (Content{{"a", Value(1)}, {"c", Value(3)}}));
+    EXPECT_EQ(b->entries(), (Content{{"a", Value(1)}, {"c", Value(3)}}));
     EXPECT_TRUE(console.empty());
     waitFor(ex, other->close());
 }

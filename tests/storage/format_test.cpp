@@ -10,11 +10,11 @@ using namespace varn_test;
 
 namespace {
 
-// A VarnImpl is the registry that the writer and reader consult for records.
+// A BoxStore is the registry that the writer and reader consult for records.
 class FormatTest : public ::testing::Test {
 protected:
     ManualExecutor ex;
-    VarnImpl registry{ex};
+    BoxStore registry{ex};
     FormatTest() {
         registry.setConsole([](const std::string&) {});
         registry.registerAdapter(std::make_shared<PointAdapter>());

@@ -197,7 +197,7 @@ protected:
 
     void expectBoxHolds(const Reference& expected, const std::string& when) {
         SCOPED_TRACE(when);
-        ASSERT_EQ(box->toMap(), asContent(expected));
+        ASSERT_EQ(box->entries(), asContent(expected));
         ASSERT_EQ(box->length(), expected.size());
         std::size_t i = 0;
         for (const Value& v : box->values()) {

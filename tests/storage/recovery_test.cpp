@@ -190,7 +190,7 @@ TEST_P(BoxRecovery, KeepsEverySoundFrameAndTheDamagedFile) {
     writeFile(boxFile("lists"), damaged);
 
     auto box = open("lists");
-    EXPECT_EQ(box->toMap(), contentOf(c.lost));
+    EXPECT_EQ(box->entries(), contentOf(c.lost));
     if (c.kind == DamageKind::TornTail) {
         EXPECT_EQ(console, std::vector<std::string>{kRecovering});
         EXPECT_TRUE(reports.empty());
@@ -226,7 +226,7 @@ TEST_P(BoxRecovery, KeepsEverySoundFrameAndTheDamagedFile) {
     console.clear();
     reports.clear();
     box = reopen("lists");
-    EXPECT_EQ(box->toMap(), expected);
+    EXPECT_EQ(box->entries(), expected);
     EXPECT_TRUE(console.empty());
     EXPECT_TRUE(reports.empty());
 }

@@ -84,7 +84,7 @@ TEST_F(ReplayTest, SoundFileReplaysEveryFrame) {
     const auto frames = mixedFrames();
     const Bytes file = encode(frames);
     auto box = openFrom(file).get();
-    EXPECT_EQ(box->toMap(), replay(frames, frames.size()));
+    EXPECT_EQ(box->entries(), replay(frames, frames.size()));
     EXPECT_EQ(box->writeOffset(), static_cast<std::int64_t>(file.size()));
     EXPECT_EQ(box->keystore().deletedEntries(), 1);  // the deletion of key 0
     EXPECT_TRUE(console.empty());
@@ -102,7 +102,7 @@ TEST_F(ReplayTest, CutAtEveryByteOfTheLastTwoFramesKeepsEarlierEntries) {
         const std::size_t goodEnd = startOf(good);
 
         auto box = openFrom(Bytes(file.begin(), file.begin() + static_cast<long>(cut))).get();
-        EXPECT_EQ(box->toMap(), replay(frames, good));
+        EXPECT_EQ(box->entries(), replay(frames, good));
         EXPECT_EQ(consoleCount(kRecovering), cut == goodEnd ? 0 : 1);
         EXPECT_EQ(console.size(), cut == goodEnd ? 0u : 1u);
         EXPECT_EQ(readFile(boxFile(kName)),
@@ -137,7 +137,7 @@ TEST_F(ReplayTest, ChangedByteInThirdOfTenFramesCostsOnlyThatFrame) {
             Bytes damaged = file;
             damaged[at] ^= mask;
             auto box = openFrom(damaged).get();
-            EXPECT_EQ(box->toMap(), replay(survivors, survivors.size()));
+            EXPECT_EQ(box->entries(), replay(survivors, survivors.size()));
             EXPECT_EQ(readFile(boxFile(kName)), rewritten);
             EXPECT_EQ(consoleCount(kRecovering), 0);
             ASSERT_EQ(console.size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(ReplayTest, LengthFieldBelowEightOrPastTheEndIsDamage) {
         const Bytes field = le32(length);
         std::copy(field.begin(), field.end(), damaged.begin() + static_cast<long>(startOf(2)));
         auto box = openFrom(damaged).get();
-        EXPECT_EQ(box->toMap(),
+        EXPECT_EQ(box->entries(),
                   (Content{{Key(0), Value(0)}, {Key(1), Value(1)}, {Key(3), Value(3)}}));
         EXPECT_EQ(readFile(boxFile(kName)), survivors);
         EXPECT_EQ(consoleCount(kRecovering), 0);
@@ -185,7 +185,7 @@ TEST_F(ReplayTest, LengthFieldOfTheLastFrameBelowEightOrPastTheEndIsATornTail) {
         const Bytes field = le32(length);
         std::copy(field.begin(), field.end(), damaged.begin() + static_cast<long>(startOf(3)));
         auto box = openFrom(damaged).get();
-        EXPECT_EQ(box->toMap(), replay(frames, 3));
+        EXPECT_EQ(box->entries(), replay(frames, 3));
         EXPECT_EQ(readFile(boxFile(kName)).size(), startOf(3));
         EXPECT_EQ(consoleCount(kRecovering), 1);
         EXPECT_FALSE(std::filesystem::exists(boxFile(kName) + ".damaged"));
@@ -207,7 +207,7 @@ TEST_F(ReplayTest, BytesAfterTheLastGoodFrameAreCutOff) {
     for (const Bytes& tail : tails) {
         SCOPED_TRACE("tail " + hex(tail));
         auto box = openFrom(concat({file, tail})).get();
-        EXPECT_EQ(box->toMap(), replay(frames, frames.size()));
+        EXPECT_EQ(box->entries(), replay(frames, frames.size()));
         EXPECT_EQ(readFile(boxFile(kName)), file);
         EXPECT_EQ(consoleCount(kRecovering), 1);
         closeAll();
@@ -297,7 +297,7 @@ TEST_P(MalformedFrame, IsDroppedAndTheFramesAroundItKept) {
     store->setRecoveryHandler([&](const RecoveryReport& r) { reports.push_back(r); });
     auto future = openFrom(file);
     ASSERT_FALSE(future.hasError()) << messageOf(future.error());
-    EXPECT_EQ(future.get()->toMap(),
+    EXPECT_EQ(future.get()->entries(),
               (Content{{Key("after"), Value(2)}, {Key("before"), Value(1)}}));
     EXPECT_EQ(readFile(boxFile(kName)), concat({before, after}));
     EXPECT_EQ(readFile(boxFile(kName) + ".damaged"), file);
@@ -320,7 +320,7 @@ TEST_F(ReplayTest, UnusualButSoundFramesAreApplied) {
         makeFrame(fromHex("00 09 00 00 00")),     // deletion of an absent key
     });
     auto box = openFrom(file).get();
-    EXPECT_EQ(box->toMap(),
+    EXPECT_EQ(box->entries(),
               (Content{{Key(1), Value(3)}, {Key(2), Value()}, {Key(""), Value(true)}}));
     EXPECT_EQ(box->keystore().deletedEntries(), 0);
     EXPECT_TRUE(console.empty());
@@ -379,8 +379,8 @@ TEST_P(ReplayedValues, OnlyTheLastFrameOfEachKeyCountsAndValuesOutliveTheStore) 
     Content held;
     {
         auto box = openFrom(encode(frames)).get();
-        ASSERT_EQ(box->toMap(), expected);
-        held = box->toMap();
+        ASSERT_EQ(box->entries(), expected);
+        held = box->entries();
         closeAll();
     }
     store.reset();
@@ -394,10 +394,10 @@ TEST_P(ReplayedValues, OnlyTheLastFrameOfEachKeyCountsAndValuesOutliveTheStore) 
     Content changed = expected;
     for (auto& [k, v] : changed)
         if (k == keyOf(0)) v = Value("changed");
-    EXPECT_EQ(box->toMap(), changed);
+    EXPECT_EQ(box->entries(), changed);
     waitFor(ex, store->close());
     store = makeStore();
-    EXPECT_EQ(waitFor(ex, store->openBox(kName))->toMap(), changed);
+    EXPECT_EQ(waitFor(ex, store->openBox(kName))->entries(), changed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReplayedValues, ::testing::Values(14, 60000),
@@ -429,12 +429,12 @@ TEST_P(ReplayOrder, KeysComeInTheReferenceOrderAfterReplayAndCompaction) {
     const Content expected = replay(frames, frames.size());
 
     auto box = openFrom(encode(frames)).get();
-    ASSERT_EQ(box->toMap(), expected);
+    ASSERT_EQ(box->entries(), expected);
     waitFor(ex, box->compact());
-    EXPECT_EQ(box->toMap(), expected);
+    EXPECT_EQ(box->entries(), expected);
     closeAll();
     store = makeStore();
-    EXPECT_EQ(waitFor(ex, store->openBox(kName))->toMap(), expected);
+    EXPECT_EQ(waitFor(ex, store->openBox(kName))->entries(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

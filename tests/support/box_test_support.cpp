@@ -29,12 +29,12 @@ std::string describeKey(const Key& key) {
 
 Content contentOf(const BoxBase& box) {
     Content content;
-    for (const auto& [key, value] : box.toMap()) content[describeKey(key)] = describe(value);
+    for (const auto& [key, value] : box.entries()) content[describeKey(key)] = describe(value);
     return content;
 }
 
 TestStore::TestStore(const std::string& home, std::shared_ptr<Env> env)
-    : store(std::make_unique<VarnImpl>(executor, std::move(env))) {
+    : store(std::make_unique<BoxStore>(executor, std::move(env))) {
     store->init(home);
     store->setConsole([this](const std::string& line) { console.push_back(line); });
 }

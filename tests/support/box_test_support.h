@@ -43,7 +43,7 @@ struct TestStore {
     void closeAll();
 
     ManualExecutor executor;
-    std::unique_ptr<VarnImpl> store;
+    std::unique_ptr<BoxStore> store;
     std::vector<std::string> console;
 };
 

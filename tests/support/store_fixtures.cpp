@@ -316,8 +316,8 @@ StoreTest::~StoreTest() {
     ex.drain();
 }
 
-std::unique_ptr<VarnImpl> StoreTest::makeStore(std::shared_ptr<Env> env) {
-    auto s = std::make_unique<VarnImpl>(ex, env ? std::move(env) : defaultEnv());
+std::unique_ptr<BoxStore> StoreTest::makeStore(std::shared_ptr<Env> env) {
+    auto s = std::make_unique<BoxStore>(ex, env ? std::move(env) : defaultEnv());
     s->init(dir.path().string());
     s->setConsole([this](const std::string& line) { console.push_back(line); });
     s->registerAdapter(std::make_shared<PointAdapter>());

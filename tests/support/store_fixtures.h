@@ -176,7 +176,7 @@ protected:
     StoreTest();
     ~StoreTest() override;
 
-    std::unique_ptr<varn::VarnImpl> makeStore(std::shared_ptr<varn::Env> env = nullptr);
+    std::unique_ptr<varn::BoxStore> makeStore(std::shared_ptr<varn::Env> env = nullptr);
     // Replaces the store (which must have no open box) by one on a file system that does not
     // flush.
     void useStoreWithoutFlushing();
@@ -191,7 +191,7 @@ protected:
     TempDir dir;
     varn::ManualExecutor ex;
     std::vector<std::string> console;
-    std::unique_ptr<varn::VarnImpl> store;
+    std::unique_ptr<varn::BoxStore> store;
 };
 
 }  // namespace varn_test

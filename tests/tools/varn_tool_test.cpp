@@ -99,7 +99,7 @@ protected:
     // Writes a box through the store, with automatic compaction off so that dead frames stay.
     void writeBox(const std::string& name, const std::function<void(BoxBase&)>& fill) {
         varn::ManualExecutor executor;
-        varn::VarnImpl store(executor);
+        varn::BoxStore store(executor);
         store.init(m_home.string());
         auto box = varn::waitFor(executor, store.openBox(name));
         box->setCompactionStrategy([](std::int64_t, std::int64_t) { return false; });
@@ -237,7 +237,7 @@ TEST_F(VarnToolTest, DumpPrintsEveryValueKindInKeyOrder) {
 TEST_F(VarnToolTest, DumpShowsApplicationRecordsWithTheirFieldNames) {
     {
         varn::ManualExecutor executor;
-        varn::VarnImpl store(executor);
+        varn::BoxStore store(executor);
         pantrelo::registerRecordAdapters(store);
         store.init(m_home.string());
         auto box = varn::waitFor(executor, store.openBox("groceryLists"));

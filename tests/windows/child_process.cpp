@@ -78,7 +78,7 @@ bool writeAll(HANDLE handle, const void* data, std::size_t size) {
 // writes once more and closes it.
 int holdBox(const std::string& home) {
     ManualExecutor executor;
-    VarnImpl store(executor);
+    BoxStore store(executor);
     store.init(home);
     store.setConsole([](const std::string&) {});
     auto box = waitFor(executor, store.openBox("pantry"));
@@ -105,7 +105,7 @@ int holdLock(const std::string& path) {
 // number of each once its result has succeeded; runs until it is killed.
 int writeJournal(const std::string& home, std::int64_t firstSeq) {
     ManualExecutor executor;
-    VarnImpl store(executor);
+    BoxStore store(executor);
     store.init(home);
     store.setConsole([](const std::string&) {});
     auto box = waitFor(executor, store.openBox(kJournalBox));

@@ -5,7 +5,7 @@
 
 namespace varntool {
 
-void registerApplicationAdapters(varn::VarnImpl& store) {
+void registerApplicationAdapters(varn::BoxStore& store) {
     // The same codecs, in the same order, as the application registers at start-up, so that
     // records show with their field names.
     pantrelo::registerRecordAdapters(store);

@@ -4,11 +4,11 @@
 #pragma once
 
 namespace varn {
-class VarnImpl;
+class BoxStore;
 }
 
 namespace varntool {
 
-void registerApplicationAdapters(varn::VarnImpl& store);
+void registerApplicationAdapters(varn::BoxStore& store);
 
 }  // namespace varntool

@@ -232,7 +232,7 @@ public:
 private:
     const BoxFile& m_file;
     varn::ManualExecutor m_executor;
-    varn::VarnImpl m_store;
+    varn::BoxStore m_store;
 };
 
 int dump(const BoxFile& file) {
@@ -241,7 +241,7 @@ int dump(const BoxFile& file) {
     if (!box) return kExitFailure;
     int status = kExitOk;
     std::string line;
-    for (const auto& [key, value] : box->toMap()) {
+    for (const auto& [key, value] : box->entries()) {
         line = jsonEntry(key, value);
         line += '\n';
         if (!writeOut(line)) break;  // reported by the flush below
@@ -321,7 +321,7 @@ bool onlyZerosFrom(varn::File& file, std::uint64_t offset, std::uint64_t size) {
 // nullopt after printing an I/O error.
 std::optional<ScanReport> scan(const BoxFile& file) {
     varn::ManualExecutor executor;
-    varn::VarnImpl registry(executor);  // only as the type registry: nothing is opened
+    varn::BoxStore registry(executor);  // only as the type registry: nothing is opened
     registerApplicationAdapters(registry);
     ScanReport report;
     varn::Keystore keystore;

@@ -13,12 +13,12 @@ const varn::Key kLatitude("latitude");
 const varn::Key kLongitude("longitude");
 }  // namespace
 
-ChosenPlaceModel::ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus, QObject* parent)
+ChosenPlaceModel::ChosenPlaceModel(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent), m_saver(saveStatus, [this] { return entries(); }) {
     openBox(store);
 }
 
-void ChosenPlaceModel::openBox(varn::VarnImpl& store) {
+void ChosenPlaceModel::openBox(varn::BoxStore& store) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox(pantrelo::box_names::kChosenPlace)

@@ -15,7 +15,7 @@
 
 namespace varn {
 class BoxBase;
-class VarnImpl;
+class BoxStore;
 }  // namespace varn
 
 class ChosenPlaceModel : public ObservableModel {
@@ -36,7 +36,7 @@ public:
     }
 
     // Starts opening the box and returns at once.
-    ChosenPlaceModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+    ChosenPlaceModel(varn::BoxStore& store, SaveStatus* saveStatus = nullptr,
                      QObject* parent = nullptr);
     ~ChosenPlaceModel() override;
     // Closes the box; completes when its pending writes have reached the file.
@@ -54,7 +54,7 @@ public:
     Q_INVOKABLE void clear();
 
 private:
-    void openBox(varn::VarnImpl& store);
+    void openBox(varn::BoxStore& store);
     [[nodiscard]] BoxSaver::Entries entries() const;
 
     std::shared_ptr<varn::BoxBase> m_box;

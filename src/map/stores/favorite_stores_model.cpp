@@ -8,7 +8,7 @@
 
 using pantrelo::Store;
 
-FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* saveStatus,
+FavoriteStoresModel::FavoriteStoresModel(varn::BoxStore& store, SaveStatus* saveStatus,
                                          StoreHours* hours, QObject* parent)
     : ObservableModel(parent),
       m_saver(saveStatus,
@@ -31,7 +31,7 @@ FavoriteStoresModel::FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* save
     openBox(store);
 }
 
-void FavoriteStoresModel::openBox(varn::VarnImpl& store) {
+void FavoriteStoresModel::openBox(varn::BoxStore& store) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox(pantrelo::box_names::kFavoriteStores)
@@ -48,7 +48,7 @@ void FavoriteStoresModel::openBox(varn::VarnImpl& store) {
                 m_box = future.get();
                 m_saver.setBox(m_box);
                 m_favorites.clear();
-                for (const auto& [key, value] : m_box->toMap()) {
+                for (const auto& [key, value] : m_box->entries()) {
                     auto record = value.kind() == varn::Kind::Record
                                       ? value.template record<Store>()
                                       : nullptr;

@@ -19,7 +19,7 @@
 
 namespace varn {
 class BoxBase;
-class VarnImpl;
+class BoxStore;
 }  // namespace varn
 
 class StoreHours;
@@ -42,7 +42,7 @@ public:
 
     // Starts opening the box and returns at once; the stored favourites arrive when it opens.
     // `hours`, when given, gives the rows their opening hours.
-    explicit FavoriteStoresModel(varn::VarnImpl& store, SaveStatus* saveStatus = nullptr,
+    explicit FavoriteStoresModel(varn::BoxStore& store, SaveStatus* saveStatus = nullptr,
                                  StoreHours* hours = nullptr, QObject* parent = nullptr);
     // Closes the box (dispose), if that was not done before.
     ~FavoriteStoresModel() override;
@@ -80,7 +80,7 @@ signals:
     void favoriteChanged(const QString& id);
 
 private:
-    void openBox(varn::VarnImpl& store);
+    void openBox(varn::BoxStore& store);
 
     std::shared_ptr<varn::BoxBase> m_box;
     BoxSaver m_saver;

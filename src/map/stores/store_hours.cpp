@@ -3,13 +3,13 @@
 #include "records/box_names.h"
 #include "storage/varn.h"
 
-StoreHours::StoreHours(varn::VarnImpl& store, QObject* parent) : ObservableModel(parent) {
+StoreHours::StoreHours(varn::BoxStore& store, QObject* parent) : ObservableModel(parent) {
     std::weak_ptr<bool> alive = m_alive;
     try {
         store.openBox(pantrelo::box_names::kStoreHours).then([this, alive](const auto& future) {
             if (alive.expired() || future.hasError()) return;  // the hours stay in memory only
             m_box = future.get();
-            for (const auto& [key, value] : m_box->toMap()) {
+            for (const auto& [key, value] : m_box->entries()) {
                 if (!key.isText() || !value.isText()) continue;
                 const std::string id(key.asText());
                 // What an answer brought meanwhile is newer than what the box holds.

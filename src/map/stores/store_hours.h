@@ -15,7 +15,7 @@
 
 namespace varn {
 class BoxBase;
-class VarnImpl;
+class BoxStore;
 }  // namespace varn
 
 class StoreHours : public ObservableModel {
@@ -23,7 +23,7 @@ class StoreHours : public ObservableModel {
 
 public:
     // Starts opening the box and returns at once; changed() tells when the stored hours are in.
-    explicit StoreHours(varn::VarnImpl& store, QObject* parent = nullptr);
+    explicit StoreHours(varn::BoxStore& store, QObject* parent = nullptr);
     ~StoreHours() override;
 
     // The store's opening_hours; empty when none is known.

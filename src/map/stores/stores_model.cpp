@@ -29,7 +29,7 @@ bool hasValidPoint(const Store& store) {
 }  // namespace
 
 StoresModel::StoresModel(PositionModel* position, FavoriteStoresModel* favorites, qint64 radius,
-                         varn::VarnImpl& store, std::shared_ptr<pantrelo::StoresSource> source,
+                         varn::BoxStore& store, std::shared_ptr<pantrelo::StoresSource> source,
                          MessageHostKey* messages, ChosenPlaceModel* place, QObject* parent)
     : ObservableModel(parent),
       m_position(position),
@@ -131,7 +131,7 @@ bool StoresModel::takeFromCache() {
     const std::string prefix = m_source->cachePrefix();
     std::optional<varn::Value> best;
     double bestDistance = 0;
-    for (const auto& [key, value] : box->toMap()) {
+    for (const auto& [key, value] : box->entries()) {
         if (!key.isText()) continue;
         const std::string_view text = key.asText();
         // Each source answers from its own entries only.
@@ -167,7 +167,7 @@ void StoresModel::getNearbyStores() {
     const int generation = m_generation;
     const std::string key = m_source->cachePrefix() +
                             pantrelo::storesCacheKey(m_search.lat, m_search.lng, m_search.radius);
-    varn::VarnImpl* store = &m_store;
+    varn::BoxStore* store = &m_store;
     // The answer is written into the cache even when this model has moved on to another
     // search meanwhile, or is gone; only the search it answers shows it.
     m_source->search(m_search.lat, m_search.lng, m_search.radius,
@@ -254,7 +254,7 @@ StoresModel::StorePtr StoresModel::getStoreById(const std::string& id) const {
     throw std::out_of_range("no store with id " + id);
 }
 
-StoresModel* makeStoresModel(ModelRegistry& models, varn::VarnImpl& store,
+StoresModel* makeStoresModel(ModelRegistry& models, varn::BoxStore& store,
                              std::shared_ptr<pantrelo::StoresSource> source,
                              MessageHostKey* messages) {
     auto* settings = models.obtain<SettingsModel>();

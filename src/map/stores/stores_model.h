@@ -19,7 +19,7 @@
 #include "records/store_record.h"
 
 namespace varn {
-class VarnImpl;
+class BoxStore;
 }
 class PositionModel;
 class FavoriteStoresModel;
@@ -66,7 +66,7 @@ public:
     // may be null (no message about a failed search is shown then). `place`, when given, wins
     // over the position once it has loaded; until then the model waits for it.
     StoresModel(PositionModel* position, FavoriteStoresModel* favorites, qint64 radius,
-                varn::VarnImpl& store, std::shared_ptr<pantrelo::StoresSource> source,
+                varn::BoxStore& store, std::shared_ptr<pantrelo::StoresSource> source,
                 MessageHostKey* messages, ChosenPlaceModel* place = nullptr,
                 QObject* parent = nullptr);
     // Releases the model; a search still out finishes into the cache all the same.
@@ -125,7 +125,7 @@ private:
     QPointer<ChosenPlaceModel> m_place;
     QPointer<StoreHours> m_hours;
     qint64 m_radius;
-    varn::VarnImpl& m_store;
+    varn::BoxStore& m_store;
     std::shared_ptr<pantrelo::StoresSource> m_source;
     QPointer<MessageHostKey> m_messages;
     std::vector<StorePtr> m_results;
@@ -144,6 +144,6 @@ private:
 
 // The stores wiring's factory: the session's model, on the registry's position, favourites,
 // settings, chosen place and hours.
-[[nodiscard]] StoresModel* makeStoresModel(ModelRegistry& models, varn::VarnImpl& store,
+[[nodiscard]] StoresModel* makeStoresModel(ModelRegistry& models, varn::BoxStore& store,
                                            std::shared_ptr<pantrelo::StoresSource> source,
                                            MessageHostKey* messages);
