@@ -188,12 +188,12 @@ void BoxBase::drain() {
 std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t size) {
     const std::int64_t base = m_writeOffset;
     try {
-        if (!m_writeRaf) throw IoError("The box file is not open.", 0);
+        if (!m_appender) throw IoError("The box file is not open.", 0);
         if (m_tailDirty) {
-            m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+            m_appender->truncate(static_cast<std::uint64_t>(base));
             m_tailDirty = false;
         }
-        m_writeRaf->writeAt(static_cast<std::uint64_t>(base), data, size);
+        m_appender->writeAt(static_cast<std::uint64_t>(base), data, size);
         m_writeOffset += static_cast<std::int64_t>(size);
         return nullptr;
     } catch (...) {
@@ -202,8 +202,8 @@ std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t si
         // changes were undone cannot come back at the next open.
         m_tailDirty = true;
         try {
-            if (m_writeRaf) {
-                m_writeRaf->truncate(static_cast<std::uint64_t>(base));
+            if (m_appender) {
+                m_appender->truncate(static_cast<std::uint64_t>(base));
                 m_tailDirty = false;
             }
         } catch (...) {
@@ -354,24 +354,24 @@ Future<void> BoxBase::compact() {
 
 void BoxBase::runCompaction() {
     Env& env = m_host.env();
-    if (!m_readRaf || !m_writeRaf) throw IoError("The box file is not open.", 0);
+    if (!m_reader || !m_appender) throw IoError("The box file is not open.", 0);
     const KeptFrames kept = m_keystore.framesInFile();
-    copyFrames(env, *m_readRaf, m_compactionPath, kept);
+    copyFrames(env, *m_reader, m_compactionPath, kept);
 
-    m_readRaf->close();
-    m_writeRaf->close();
-    m_readRaf.reset();
-    m_writeRaf.reset();
+    m_reader->close();
+    m_appender->close();
+    m_reader.reset();
+    m_appender.reset();
     try {
         env.renameFile(m_compactionPath, m_boxPath);
     } catch (...) {
-        m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-        m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
+        m_reader = env.openFile(m_boxPath, OpenMode::Read);
+        m_appender = env.openFile(m_boxPath, OpenMode::Log);
         throw;
     }
-    m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-    m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
-    m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
+    m_reader = env.openFile(m_boxPath, OpenMode::Read);
+    m_appender = env.openFile(m_boxPath, OpenMode::Log);
+    m_writeOffset = static_cast<std::int64_t>(m_appender->size());
     m_keystore.moveOffsets(kept);
     env.syncDirectory(m_directory);  // makes the rename itself durable
 }
@@ -397,7 +397,7 @@ void BoxBase::openFiles() {
     Env& env = m_host.env();
     // The lock comes first, so that a second process never touches the files of a box
     // that another one holds open.
-    m_lockRaf = env.lockFile(m_lockPath);
+    m_lockFile = env.lockFile(m_lockPath);
     const bool boxExists = env.fileExists(m_boxPath);
     const bool compactionExists = env.fileExists(m_compactionPath);
     if (boxExists) {
@@ -408,9 +408,9 @@ void BoxBase::openFiles() {
     } else {
         env.openFile(m_boxPath, OpenMode::Write)->close();
     }
-    m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-    m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
-    m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
+    m_reader = env.openFile(m_boxPath, OpenMode::Read);
+    m_appender = env.openFile(m_boxPath, OpenMode::Log);
+    m_writeOffset = static_cast<std::int64_t>(m_appender->size());
 }
 
 void BoxBase::load() {
@@ -432,8 +432,8 @@ void BoxBase::replay() {
     if (replaySound()) return;
     // Damage with sound frames after it: they are the user's changes, so the file is mended
     // instead of cut. The original is kept beside the box before anything is rewritten.
-    const std::uint64_t size = m_readRaf->size();
-    const Survey survey = surveyBoxFile(*m_readRaf, size, &m_host.registry());
+    const std::uint64_t size = m_reader->size();
+    const Survey survey = surveyBoxFile(*m_reader, size, &m_host.registry());
     std::string copy = rewriteSound(survey, size);
     if (!replaySound()) throw VarnError("The box file is still damaged after it was rewritten.");
     m_recovery = RecoveryReport{m_name, survey.framesRecovered, survey.framesLost,
@@ -442,13 +442,13 @@ void BoxBase::replay() {
 }
 
 bool BoxBase::replaySound() {
-    const std::uint64_t size = m_readRaf->size();
+    const std::uint64_t size = m_reader->size();
     Keystore::Replay replay(size);
     // Texts are made in a second pass, for the live frames only, into one arena.
     ScanResult result;
     try {
         result = scanFrames(
-            *m_readRaf, size, &m_host.registry(),
+            *m_reader, size, &m_host.registry(),
             [&replay](Frame&& frame) { replay.add(std::move(frame)); }, true);
     } catch (const IoError&) {
         throw;
@@ -457,13 +457,13 @@ bool BoxBase::replaySound() {
     } catch (const std::exception&) {
         return false;  // a sound frame that cannot be read
     }
-    if (result.damaged && soundFrameAfter(*m_readRaf, size, result.goodEnd)) return false;
-    replay.loadTexts(*m_readRaf, result.goodEnd);
+    if (result.damaged && soundFrameAfter(*m_reader, size, result.goodEnd)) return false;
+    replay.loadTexts(*m_reader, result.goodEnd);
     replay.finish(m_keystore);
     if (result.damaged) {
         // A torn tail: only an append that never finished is lost.
         m_host.print("Recovering corrupted box.");
-        m_writeRaf->truncate(result.goodEnd);
+        m_appender->truncate(result.goodEnd);
         m_writeOffset = static_cast<std::int64_t>(result.goodEnd);
     }
     return true;
@@ -472,13 +472,13 @@ bool BoxBase::replaySound() {
 std::string BoxBase::rewriteSound(const Survey& survey, std::uint64_t size) {
     Env& env = m_host.env();
     const std::string copy = damagedCopyPath(env, m_boxPath);
-    copyFile(env, *m_readRaf, size, copy);
+    copyFile(env, *m_reader, size, copy);
     env.syncDirectory(m_directory);  // the copy exists before the original goes
-    copyFrames(env, *m_readRaf, m_compactionPath, survey.frames);
-    m_readRaf->close();
-    m_writeRaf->close();
-    m_readRaf.reset();
-    m_writeRaf.reset();
+    copyFrames(env, *m_reader, m_compactionPath, survey.frames);
+    m_reader->close();
+    m_appender->close();
+    m_reader.reset();
+    m_appender.reset();
     try {
         env.renameFile(m_compactionPath, m_boxPath);
     } catch (...) {
@@ -492,25 +492,25 @@ std::string BoxBase::rewriteSound(const Survey& survey, std::uint64_t size) {
 
 void BoxBase::reopenFiles() {
     Env& env = m_host.env();
-    m_readRaf = env.openFile(m_boxPath, OpenMode::Read);
-    m_writeRaf = env.openFile(m_boxPath, OpenMode::Log);
-    m_writeOffset = static_cast<std::int64_t>(m_writeRaf->size());
+    m_reader = env.openFile(m_boxPath, OpenMode::Read);
+    m_appender = env.openFile(m_boxPath, OpenMode::Log);
+    m_writeOffset = static_cast<std::int64_t>(m_appender->size());
 }
 
 void BoxBase::closeFiles() noexcept {
     // Flushing at close makes a clean exit durable; appends themselves are not flushed.
-    if (m_writeRaf) {
+    if (m_appender) {
         try {
-            if (m_tailDirty) m_writeRaf->truncate(static_cast<std::uint64_t>(m_writeOffset));
+            if (m_tailDirty) m_appender->truncate(static_cast<std::uint64_t>(m_writeOffset));
             m_tailDirty = false;
         } catch (...) {
         }
         try {
-            m_writeRaf->sync();
+            m_appender->sync();
         } catch (...) {
         }
     }
-    for (auto* file : {&m_readRaf, &m_writeRaf}) {
+    for (auto* file : {&m_reader, &m_appender}) {
         if (*file) {
             try {
                 (*file)->close();
@@ -519,9 +519,9 @@ void BoxBase::closeFiles() noexcept {
             file->reset();
         }
     }
-    if (m_lockRaf) {
-        m_lockRaf->close();
-        m_lockRaf.reset();
+    if (m_lockFile) {
+        m_lockFile->close();
+        m_lockFile.reset();
         try {
             m_host.env().deleteFile(m_lockPath);
         } catch (...) {

@@ -84,7 +84,6 @@ public:
     [[nodiscard]] const std::string& name() const { return m_name; }
     [[nodiscard]] const ValueType& valueType() const { return m_type; }
     [[nodiscard]] bool isOpen() const { return m_open; }
-    [[nodiscard]] bool lazy() const { return false; }
     [[nodiscard]] std::size_t length() const;
 
     [[nodiscard]] std::optional<Value> get(const Key& key) const;
@@ -196,9 +195,9 @@ private:
     std::string m_compactionPath;
     std::string m_lockPath;
     std::string m_directory;
-    std::unique_ptr<File> m_readRaf;
-    std::unique_ptr<File> m_writeRaf;
-    std::unique_ptr<FileLock> m_lockRaf;
+    std::unique_ptr<File> m_reader;
+    std::unique_ptr<File> m_appender;
+    std::unique_ptr<FileLock> m_lockFile;
     std::int64_t m_writeOffset = 0;
     bool m_compactionScheduled = false;
     // A failed append could not be cut back: bytes of undone changes may lie past

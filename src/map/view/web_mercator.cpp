@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "map/stores/geo.h"
-
 namespace pantrelo::mercator {
 
 namespace {
@@ -69,6 +67,3 @@ QString MapMath::tileServer() const {
     return m_tileServer;
 }
 
-double MapMath::distanceKm(double lat1, double lng1, double lat2, double lng2) const {
-    return pantrelo::distance(lat1, lng1, lat2, lng2);
-}

@@ -58,8 +58,6 @@ public:
     Q_INVOKABLE QPointF unproject(double x, double y, double zoom) const {
         return pantrelo::mercator::unproject({x, y}, zoom);
     }
-    // Great-circle kilometres between two points.
-    Q_INVOKABLE double distanceKm(double lat1, double lng1, double lat2, double lng2) const;
 
 private:
     QString m_tileServer;
