@@ -66,4 +66,3 @@ QString MapMath::tileServer() const {
     }
     return m_tileServer;
 }
-
