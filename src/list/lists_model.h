@@ -205,7 +205,11 @@ public:
 
     // Sections.
     [[nodiscard]] bool grouped() const;
-    [[nodiscard]] bool productsReady() const;
+    // Starts loading the word forms if nothing has yet.
+    [[nodiscard]] bool productsReady();
+    // The word forms load on a thread of their own when first needed (rows to group, a
+    // question whether they are there), not at start: an empty list never waits for them.
+    void loadWordForms();
     void setGrouped(bool grouped);
     [[nodiscard]] QVariantList sections() const;
     // The section's name on screen; "" for no section.
@@ -305,4 +309,5 @@ private:
     Undo m_undo;
     QString m_lastAddMessage;
     bool m_disposed = false;
+    bool m_wordFormsAsked = false;
 };
