@@ -1,7 +1,8 @@
 // Writes the boxes of a profile after about five years of use into a documents directory,
 // through the application's own record codecs and the box store: 200 shopping lists of 40
 // items, 300 own recipes, 100 favourite recipes, 50 favourite stores and 2 000 cached
-// searches of 20 stores each. Every name is made up here. The same seed gives the same bytes.
+// searches of 20 stores each, and a chosen place to search around. Every name is made up here. The
+// same seed gives the same bytes.
 //
 //   large_profile DIR
 #include <cstdint>
@@ -33,6 +34,8 @@ constexpr int kFavouriteOwn = 70;
 constexpr int kFavouriteStores = 50;
 constexpr int kCachedSearches = 2000;
 constexpr int kStoresPerSearch = 20;
+constexpr double kHomeLat = 53.01;
+constexpr double kHomeLng = 18.60;
 
 const std::vector<std::string> kProducts = {"mleko",
                                             "chleb żytni",
@@ -248,7 +251,7 @@ int main(int argc, char** argv) {
         fillBox(ex, store, box_names::kFavoriteStores, varn::ValueType::dynamic(),
                 [&](varn::BoxBase& box) {
                     for (int i = 0; i < kFavouriteStores; ++i) {
-                        auto s = gen.store(i, 53.01, 18.60);
+                        auto s = gen.store(7 * i, kHomeLat, kHomeLng);
                         const std::string id = s->id;
                         put(box, varn::Key(id),
                             varn::Value(std::shared_ptr<const varn::Object>(std::move(s))));
@@ -256,10 +259,12 @@ int main(int argc, char** argv) {
                 });
         fillBox(ex, store, box_names::kStores, varn::ValueType::dynamic(), [&](varn::BoxBase& box) {
             for (int i = 0; i < kCachedSearches; ++i) {
-                // Searches around the places a user goes, over a few years.
-                const double lat = 52.9 + gen.between(0, 0.25);
-                const double lng = 18.45 + gen.between(0, 0.35);
-                const std::int64_t radius = std::int64_t{1000} * (1 + gen.below(5));
+                // Searches around the places a user goes, over a few years; the first five
+                // around the chosen place, one per store distance.
+                const bool home = i < 5;
+                const double lat = home ? kHomeLat : 52.9 + gen.between(0, 0.25);
+                const double lng = home ? kHomeLng : 18.45 + gen.between(0, 0.35);
+                const std::int64_t radius = std::int64_t{1000} * (home ? i + 1 : 1 + gen.below(5));
                 varn::ValueList stores;
                 for (int s = 0; s < kStoresPerSearch; ++s)
                     stores.emplace_back(std::shared_ptr<const varn::Object>(
@@ -268,6 +273,13 @@ int main(int argc, char** argv) {
                     varn::Value(std::move(stores)));
             }
         });
+        // The place the user chose to search around.
+        fillBox(ex, store, box_names::kChosenPlace, varn::ValueType::dynamic(),
+                [&](varn::BoxBase& box) {
+                    put(box, varn::Key("name"), varn::Value("Toruń"));
+                    put(box, varn::Key("latitude"), varn::Value(kHomeLat));
+                    put(box, varn::Key("longitude"), varn::Value(kHomeLng));
+                });
         varn::waitFor(ex, store.close());
         std::printf("large profile in %s: %zu entries\n", dir.c_str(), puts);
     } catch (const std::exception& e) {
