@@ -7,6 +7,7 @@
 
 #include "core/message_host_key.h"
 #include "core/save_status.h"
+#include "core/save_texts.h"
 #include "list/lists_model.h"
 #include "map/position/chosen_place_model.h"
 #include "map/stores/favorite_stores_model.h"
@@ -461,15 +462,15 @@ private slots:
     // The cause in plain words, for each kind of failure.
     void causes() {
         auto cause = [](IoCondition c) {
-            return SaveStatus::causeOf(std::make_exception_ptr(varn::IoError("x", 5, c)));
+            return pantrelo::save_texts::causeOf(std::make_exception_ptr(varn::IoError("x", 5, c)));
         };
         QCOMPARE(cause(IoCondition::NoSpace), QStringLiteral("na dysku zabrakło miejsca"));
         QCOMPARE(cause(IoCondition::NoPermission),
                  QStringLiteral("brak uprawnień do zapisu w folderze z danymi"));
         QCOMPARE(cause(IoCondition::Other), QStringLiteral("wystąpił błąd dysku"));
-        QCOMPARE(SaveStatus::causeOf(std::make_exception_ptr(varn::VarnError("x"))),
+        QCOMPARE(pantrelo::save_texts::causeOf(std::make_exception_ptr(varn::VarnError("x"))),
                  QStringLiteral("wystąpił nieoczekiwany błąd zapisu"));
-        QCOMPARE(SaveStatus::causeOf(std::make_exception_ptr(
+        QCOMPARE(pantrelo::save_texts::causeOf(std::make_exception_ptr(
                      varn::VarnError("Integer key 4294967296 is outside 0 to 4294967295."))),
                  QStringLiteral("klucz danych wykracza poza dozwolony zakres"));
         QVERIFY(SaveStatus::canSucceedLater(
