@@ -2,8 +2,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QJSEngine>
-#include <QQmlEngine>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -11,15 +9,10 @@
 
 #include "core/box_saver.h"
 #include "core/message_host_key.h"
+#include "core/model_registry.h"
 #include "core/save_texts.h"
 
 namespace texts = pantrelo::save_texts;
-
-namespace {
-
-constexpr const char* kEngineProperty = "_pantreloSaveStatus";
-
-}  // namespace
 
 SaveStatus::SaveStatus(QObject* parent) : QObject(parent) {
     m_retryTimer.setInterval(kRetryIntervalMs);
@@ -185,20 +178,6 @@ void SaveStatus::savedStateChanged() {
     }
 }
 
-void SaveStatus::install(QQmlEngine& engine) {
-    engine.setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
-}
-
-SaveStatus* SaveStatus::of(const QQmlEngine* engine) {
-    if (!engine) return nullptr;
-    return qobject_cast<SaveStatus*>(engine->property(kEngineProperty).value<QObject*>());
-}
-
 SaveStatus* SaveStatus::create(QQmlEngine* engine, QJSEngine*) {
-    SaveStatus* status = of(engine);
-    if (status)
-        QJSEngine::setObjectOwnership(status, QJSEngine::CppOwnership);
-    else
-        qWarning("SaveStatus: none was installed in this engine");
-    return status;
+    return ModelRegistry::singleton<SaveStatus>(engine);
 }

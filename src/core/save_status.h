@@ -39,7 +39,7 @@ public:
     // Long enough to read a path.
     static constexpr int kRecoveryMessageMs = 30000;
 
-    // No default: QML must take the installed status from create(), never make its own.
+    // No default: QML must take the published status from create(), never make its own.
     explicit SaveStatus(QObject* parent);
     ~SaveStatus() override;
 
@@ -75,8 +75,7 @@ public:
     // (a value nested past its limit, a key out of range) never will, and is not retried.
     [[nodiscard]] static bool canSucceedLater(std::exception_ptr error);
 
-    void install(QQmlEngine& engine);
-    [[nodiscard]] static SaveStatus* of(const QQmlEngine* engine);
+    // The one the application's registry provides.
     static SaveStatus* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
 signals:

@@ -22,8 +22,9 @@ void ItemSuggestions::useApplicationModels() {
         qWarning("ItemSuggestions: no model registry in this engine");
         return;
     }
+    // The recipes only if something has made them already: quick add does not load the book.
     setSources(registry->obtain<GroceryListModel>(),
-               registry->existing(QString::fromLatin1(RecipeProductSource::kModelType)));
+               dynamic_cast<QObject*>(registry->existing<RecipeProductSource>()));
 }
 
 void ItemSuggestions::setSources(QObject* lists, QObject* recipes) {
