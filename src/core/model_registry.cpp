@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QJSEngine>
 
+#include "core/logging.h"
+
 namespace {
 
 // The registry of each engine. A table beside the engines, not a property on them: the
@@ -44,8 +46,9 @@ QObject* ModelRegistry::obtainAt(int index) {
     if (entry.target >= 0) return obtainAt(entry.target);
     if (!entry.factory) return entry.object;
     if (!m_constructing.empty() && index >= m_constructing.back()) {
-        qWarning("Models: %s may not be obtained while %s is constructed", qPrintable(entry.name),
-                 qPrintable(m_entries[static_cast<std::size_t>(m_constructing.back())].name));
+        qCWarning(lcApp, "Models: %s may not be obtained while %s is constructed",
+                  qPrintable(entry.name),
+                  qPrintable(m_entries[static_cast<std::size_t>(m_constructing.back())].name));
         return nullptr;
     }
     if (QObject* model = entry.object) return model;
@@ -77,10 +80,11 @@ ModelRegistry* ModelRegistry::of(const QQmlEngine* engine) {
 }
 
 void ModelRegistry::warnUndeclared(const QString& type) {
-    qWarning("Models: no model of type %s is declared", qPrintable(type));
+    qCWarning(lcApp, "Models: no model of type %s is declared", qPrintable(type));
 }
 
 void ModelRegistry::warnNoSingleton(const QString& type) {
-    qWarning("Models: no %s for this engine: no registry was installed, or it does not make one",
-             qPrintable(type));
+    qCWarning(lcApp,
+              "Models: no %s for this engine: no registry was installed, or it does not make one",
+              qPrintable(type));
 }

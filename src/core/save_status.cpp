@@ -4,10 +4,10 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 #include "core/box_saver.h"
+#include "core/logging.h"
 #include "core/message_host_key.h"
 #include "core/model_registry.h"
 #include "core/save_texts.h"
@@ -27,8 +27,7 @@ void SaveStatus::setMessageHost(MessageHostKey* host) {
 }
 
 void SaveStatus::reportRecovery(const varn::RecoveryReport& report) {
-    std::fprintf(stderr, "Pantrelo: %s\n", texts::recoveryMessage(report).toUtf8().constData());
-    std::fflush(stderr);
+    qCWarning(lcStorage).noquote() << texts::recoveryMessage(report);
     m_pendingRecoveries.append(texts::recoveryMessage(report, true));
     m_recoveryFolder = QFileInfo(QString::fromStdString(report.damagedCopy)).absolutePath();
     showPendingRecoveries();
@@ -67,11 +66,15 @@ bool SaveStatus::canSucceedLater(std::exception_ptr error) {
 
 namespace {
 
-// The error's own text, for the console: the box name and this only, never the values,
-// which are the user's data.
+// The error's own text, for the log: the box name and this only, never the values, which are
+// the user's data.
 std::string errorText(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
+    } catch (const varn::VarnError& e) {
+        // The one refusal that names what it refused: the key is the user's, the range is not.
+        if (e.message().starts_with("Integer key")) return "Integer key outside 0 to 4294967295.";
+        return e.message();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
@@ -107,9 +110,7 @@ void SaveStatus::reportFailure(const std::string& box, std::exception_ptr error)
 
 void SaveStatus::logFailure(const char* action, const std::string& box,
                             const std::exception_ptr& error) {
-    std::fprintf(stderr, "Pantrelo: %s box \"%s\" failed: %s\n", action, box.c_str(),
-                 errorText(error).c_str());
-    std::fflush(stderr);
+    qCWarning(lcSave, "%s box \"%s\" failed: %s", action, box.c_str(), errorText(error).c_str());
 }
 
 void SaveStatus::showFailure(const QString& message) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/logging.h"
 #include "records/box_names.h"
 #include "records/coordinates.h"
 #include "storage/frame.h"
@@ -72,7 +73,8 @@ BoxSaver::Entries ChosenPlaceModel::entries() const {
 
 void ChosenPlaceModel::choose(const QString& name, double latitude, double longitude) {
     if (!pantrelo::isValidCoordinate(latitude, longitude)) {
-        qWarning("ChosenPlaceModel: a place outside the globe's coordinates was not chosen");
+        qCWarning(lcPlaces,
+                  "ChosenPlaceModel: a place outside the globe's coordinates was not chosen");
         return;
     }
     m_hasPlace = true;

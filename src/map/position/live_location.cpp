@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/logging.h"
 #include "core/model_registry.h"
 #include "platform/position_service.h"
 #include "records/coordinates.h"
@@ -54,7 +55,8 @@ void LiveLocation::ensureSource() {
             m_service = registry->existing<PositionService>();
         // The application always installs one: without it the map would quietly show no
         // position, and only a developer can put that right.
-        if (!m_service) qWarning("LiveLocation: no position service was installed in this engine");
+        if (!m_service)
+            qCWarning(lcPosition, "LiveLocation: no position service was installed in this engine");
     }
     if (m_service) m_source = m_service->createLiveSource(this);
 }
