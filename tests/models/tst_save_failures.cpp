@@ -385,6 +385,38 @@ private slots:
         QVERIFY(again.host.shown.isEmpty());
     }
 
+    // An opening that ends after its model is gone, or has let go of its boxes, touches
+    // nothing and tells nothing: the saver is the model's lifetime guard.
+    void anOpeningAfterItsModelTouchesNothing() {
+        App app(dir());
+        int opened = 0;
+        int failed = 0;
+        auto count = [&](std::shared_ptr<varn::BoxBase>) { ++opened; };
+        auto nothing = [] { return BoxSaver::Entries{}; };
+        {
+            BoxSaver gone(&app.status, nothing);
+            gone.open(app.store, "settings", count, [&] { ++failed; });
+        }
+        BoxSaver letGo(&app.status, nothing);
+        letGo.open(app.store, "chosen_place", count, [&] { ++failed; });
+        letGo.detach();
+        ChosenPlaceModel disposed(app.store, &app.status);
+        (void)disposed.dispose();
+        drain();
+        QCOMPARE(opened, 0);
+        QVERIFY(!disposed.isLoaded());
+
+        app.env->failAlways(FsOp::Lock, {}, IoCondition::Locked);
+        {
+            BoxSaver gone(&app.status, nothing);
+            gone.open(app.store, "favorite_stores", count, [&] { ++failed; });
+        }
+        drain();
+        QCOMPARE(failed, 0);
+        QVERIFY(app.host.shown.isEmpty());
+        QVERIFY(!app.status.unsaved());
+    }
+
     // A failure nobody watches (the stores cache) is told all the same.
     void unobservedFailureIsTold() {
         App app(dir());
