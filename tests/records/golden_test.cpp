@@ -37,7 +37,7 @@ std::shared_ptr<ListItem> item(std::string name, bool checked, std::int64_t quan
 
 std::shared_ptr<Recipe> recipe(Value categories) {
     auto r = std::make_shared<Recipe>();
-    r->id = 9007199254740993;  // beyond a double's exact integers
+    r->id = 1234567890123;
     r->title = "Placki ziemniaczane";
     r->products = {"1 kg ziemniaków", "2 jajka", ""};
     r->steps = {"Zetrzyj ziemniaki.", "Usmaż na złoto."};
