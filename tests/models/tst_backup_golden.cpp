@@ -18,6 +18,7 @@
 #include "records/list_records.h"
 #include "records/recipe_record.h"
 #include "records/store_record.h"
+#include "sample_records.h"
 
 using namespace pantrelo;
 using varn::Key;
@@ -25,23 +26,10 @@ using varn::Value;
 
 namespace {
 
-std::shared_ptr<ListItem> item(std::string name, bool checked, std::int64_t quantity, UnitType unit,
-                               std::string measure = {}) {
-    auto i = std::make_shared<ListItem>(std::move(name), checked, quantity, unit);
-    i->measure = std::move(measure);
-    return i;
-}
+using samples::item;
 
 std::shared_ptr<const varn::Object> recipe(std::int64_t id, Value categories) {
-    auto r = std::make_shared<Recipe>();
-    r->id = id;
-    r->title = "Placki ziemniaczane";
-    r->products = {"1 kg ziemniaków", "2 jajka", ""};
-    r->steps = {"Zetrzyj ziemniaki.", "Usmaż na złoto."};
-    r->isFavorite = id % 2 == 0;
-    r->isCustom = true;
-    r->categories = std::move(categories);
-    return r;
+    return samples::recipe(id, std::move(categories), id % 2 == 0);
 }
 
 backup::Contents contents() {
@@ -69,22 +57,11 @@ backup::Contents contents() {
     };
     c.boxes[box_names::kFavoriteRecipes] = {
         {Key(box_names::kFavoriteRecipesKey), Value::intList({3, 100, 9007199254740993})}};
-    auto full = std::make_shared<Store>();
-    full->id = "node/123";
-    full->name = "Żabka „Pod Zegarem”";
-    full->address = "ul. Długa 1, Kraków";
-    full->phoneNumber = "+48 12 345 67 89";
-    full->website = "https://example.invalid/sklep";
-    full->location = {50.061, 19.937};
-    full->types = Value(varn::ValueList{Value("supermarket"), Value("food")});
-    auto bare = std::make_shared<Store>();
-    bare->id = "way/7";
-    bare->name = "Sklep";
+    auto bare = samples::bareStore("way/7", "Sklep");
     bare->location = {-90.0, 180.0};
     bare->types = Value::textList({"convenience"});
-    auto nowhere = std::make_shared<Store>();
-    nowhere->id = "relation/1";
-    nowhere->name = "Bez miejsca";
+    auto nowhere = samples::bareStore("relation/1", "Bez miejsca");
+    auto full = samples::fullStore();
     c.boxes[box_names::kFavoriteStores] = {{Key("node/123"), Value(full)},
                                            {Key("relation/1"), Value(nowhere)},
                                            {Key("way/7"), Value(bare)}};

@@ -6,7 +6,6 @@
 // of the format, never to make this test pass).
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -15,37 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "records/list_records.h"
-#include "records/recipe_record.h"
-#include "records/records.h"
-#include "records/store_record.h"
-#include "storage/binary_reader.h"
-#include "storage/binary_writer.h"
-#include "storage/varn.h"
+#include "records_fixture.h"
+#include "sample_records.h"
 
 using namespace pantrelo;
 using varn::Value;
 
 namespace {
 
-std::shared_ptr<ListItem> item(std::string name, bool checked, std::int64_t quantity, UnitType unit,
-                               std::string measure = {}) {
-    auto i = std::make_shared<ListItem>(std::move(name), checked, quantity, unit);
-    i->measure = std::move(measure);
-    return i;
-}
+using record_tests::RecordsTest;
+using samples::item;
 
-std::shared_ptr<Recipe> recipe(Value categories) {
-    auto r = std::make_shared<Recipe>();
-    r->id = 1234567890123;
-    r->title = "Placki ziemniaczane";
-    r->products = {"1 kg ziemniaków", "2 jajka", ""};
-    r->steps = {"Zetrzyj ziemniaki.", "Usmaż na złoto."};
-    r->isFavorite = true;
-    r->isCustom = true;
-    r->categories = std::move(categories);
-    return r;
-}
+constexpr std::int64_t kId = 1234567890123;
 
 struct Case {
     const char* name;
@@ -76,68 +56,25 @@ const std::vector<Case>& cases() {
          }},
         {"recipe-text-categories",
          [] {
-             return recipe(Value::textList({"Obiad", "Wegetariańskie"}));
+             return samples::recipe(kId, Value::textList({"Obiad", "Wegetariańskie"}), true);
          }},
         {"recipe-mixed-categories",
          [] {
-             return recipe(Value(varn::ValueList{Value("Obiad"), Value(std::int64_t{4})}));
+             return samples::recipe(
+                 kId, Value(varn::ValueList{Value("Obiad"), Value(std::int64_t{4})}), true);
          }},
-        {"recipe-empty",
-         [] {
-             auto r = std::make_shared<Recipe>();
-             return r;
-         }},
-        {"store-full",
-         [] {
-             auto s = std::make_shared<Store>();
-             s->id = "node/123";
-             s->name = "Żabka „Pod Zegarem”";
-             s->address = "ul. Długa 1, Kraków";
-             s->phoneNumber = "+48 12 345 67 89";
-             s->website = "https://example.invalid/sklep";
-             s->location = {50.061, 19.937};
-             s->types = Value(varn::ValueList{Value("supermarket"), Value("food")});
-             return s;
-         }},
-        {"store-optional-absent",
-         [] {
-             auto s = std::make_shared<Store>();
-             s->id = "way/7";
-             s->name = "Sklep";
-             return s;
-         }},
+        {"recipe-empty", [] { return std::make_shared<Recipe>(); }},
+        {"store-full", [] { return samples::fullStore(); }},
+        {"store-optional-absent", [] { return samples::bareStore("way/7", "Sklep"); }},
     };
     return all;
 }
 
-class GoldenRecordsTest : public ::testing::Test {
-protected:
-    GoldenRecordsTest() : store(executor) { registerRecordAdapters(store); }
-
-    std::string encode(std::shared_ptr<const varn::Object> record) {
-        varn::BinaryWriter w(&store);
-        w.writeValue(Value(std::move(record)));
-        std::string out;
-        char b[3];
-        for (std::size_t i = 0; i < w.size(); ++i) {
-            std::snprintf(b, sizeof b, "%02x", w.data()[i]);
-            out += b;
-        }
-        return out;
-    }
-    Value decode(const std::string& hex) {
-        std::vector<std::uint8_t> bytes;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        varn::BinaryReader r(bytes.data(), bytes.size(), &store);
-        Value v = r.readValue();
-        EXPECT_EQ(r.remaining(), 0u);
-        return v;
-    }
-
-    varn::ManualExecutor executor;
-    varn::BoxStore store;
-};
+// The golden file keeps one case a line, its hex without spaces.
+std::string compact(std::string hex) {
+    std::erase(hex, ' ');
+    return hex;
+}
 
 // "name hex" per line.
 std::map<std::string, std::string> readGolden() {
@@ -150,10 +87,10 @@ std::map<std::string, std::string> readGolden() {
 
 }  // namespace
 
-TEST_F(GoldenRecordsTest, EveryRecordEncodesToTheKeptBytesAndReadsBackEqual) {
+TEST_F(RecordsTest, EveryRecordEncodesToTheKeptBytesAndReadsBackEqual) {
     if (const char* target = std::getenv("PANTRELO_WRITE_GOLDEN")) {
         std::ofstream out(target);
-        for (const auto& c : cases()) out << c.name << ' ' << encode(c.make()) << '\n';
+        for (const auto& c : cases()) out << c.name << ' ' << compact(encode(c.make())) << '\n';
         GTEST_SKIP() << "wrote " << target;
     }
     const auto golden = readGolden();
@@ -162,7 +99,7 @@ TEST_F(GoldenRecordsTest, EveryRecordEncodesToTheKeptBytesAndReadsBackEqual) {
         SCOPED_TRACE(c.name);
         const auto record = c.make();
         ASSERT_TRUE(golden.count(c.name));
-        EXPECT_EQ(encode(record), golden.at(c.name));
+        EXPECT_EQ(compact(encode(record)), golden.at(c.name));
         const Value back = decode(golden.at(c.name));
         ASSERT_EQ(back.kind(), varn::Kind::Record);
         EXPECT_TRUE(back.asRecord()->equals(*record));
