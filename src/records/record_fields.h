@@ -26,9 +26,15 @@
 namespace pantrelo::records {
 
 enum class Presence : std::uint8_t {
-    always,     // always written, and required on reading
-    defaulted,  // always written; a frame that predates it (null or absent) keeps the default
-    whenSet,    // written only when not empty, so records without it keep their bytes
+    // Always written; required on reading, by the frame and by the backup (an optional text
+    // may still be null).
+    always,
+    // Always written; a frame without it (or with null) keeps the member's default, as frames
+    // older than the field do. The backup requires it.
+    defaulted,
+    // Written, to the frame and to the backup, only when not empty, so that records without
+    // it keep their bytes and their form; absent reads as empty.
+    whenSet,
 };
 
 enum class Check : std::uint8_t {
@@ -81,28 +87,38 @@ constexpr Field<Record, Member> field(std::uint8_t index, const char* name,
 template <class Record>
 struct Fields;
 
-// In the order they are written and read (an item's fields 2 and 3 were dropped long ago).
+// Each table lists its fields in the order they are written and read. The tables are kept
+// one field a line, as columns.
+// clang-format off
+
+// Indexes 2 and 3 are not used.
 template <>
 struct Fields<ListItem> {
-    static constexpr auto all =
-        std::make_tuple(field(0, "name", &ListItem::name), field(1, "checked", &ListItem::checked),
-                        field(4, "quantity", &ListItem::quantity).defaulted(),
-                        field(5, "unit", &ListItem::unit).defaulted(),
-                        field(6, "measure", &ListItem::measure).whenSet());
+    static constexpr auto all = std::make_tuple(
+        field(0, "name",     &ListItem::name),
+        field(1, "checked",  &ListItem::checked),
+        field(4, "quantity", &ListItem::quantity).defaulted(),
+        field(5, "unit",     &ListItem::unit).defaulted(),
+        field(6, "measure",  &ListItem::measure).whenSet());
 };
 
 template <>
 struct Fields<GroceryList> {
-    static constexpr auto all = std::make_tuple(field(0, "name", &GroceryList::name),
-                                                field(1, "items", &GroceryList::items));
+    static constexpr auto all = std::make_tuple(
+        field(0, "name",  &GroceryList::name),
+        field(1, "items", &GroceryList::items));
 };
 
+// Index 6 is not used.
 template <>
 struct Fields<Recipe> {
     static constexpr auto all = std::make_tuple(
-        field(0, "id", &Recipe::id), field(1, "title", &Recipe::title),
-        field(2, "products", &Recipe::products), field(3, "steps", &Recipe::steps),
-        field(4, "isFavorite", &Recipe::isFavorite), field(5, "isCustom", &Recipe::isCustom),
+        field(0, "id",         &Recipe::id),
+        field(1, "title",      &Recipe::title),
+        field(2, "products",   &Recipe::products),
+        field(3, "steps",      &Recipe::steps),
+        field(4, "isFavorite", &Recipe::isFavorite),
+        field(5, "isCustom",   &Recipe::isCustom),
         field(7, "categories", &Recipe::categories).plainArraysOf(varn::Kind::TextList));
 };
 
@@ -110,11 +126,16 @@ struct Fields<Recipe> {
 template <>
 struct Fields<Store> {
     static constexpr auto all = std::make_tuple(
-        field(0, "id", &Store::id), field(1, "name", &Store::name),
-        field(2, "address", &Store::address), field(3, "phoneNumber", &Store::phoneNumber),
-        field(4, "website", &Store::website), field(7, "location", &Store::location).coordinates(),
-        field(6, "types", &Store::types));
+        field(0, "id",          &Store::id),
+        field(1, "name",        &Store::name),
+        field(2, "address",     &Store::address),
+        field(3, "phoneNumber", &Store::phoneNumber),
+        field(4, "website",     &Store::website),
+        field(7, "location",    &Store::location).coordinates(),
+        field(6, "types",       &Store::types));
 };
+
+// clang-format on
 
 // Calls `each` with every field of Record, in the table's order.
 template <class Record, class Each>
