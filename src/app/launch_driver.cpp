@@ -65,9 +65,8 @@ void LaunchDriver::grab() {
     const QImage image = m_window->grabWindow();
     const bool saved = image.save(m_options.screenshotPath);
     const QString line = QStringLiteral("%1 (%2x%3)")
-                             .arg(m_options.screenshotPath)
-                             .arg(image.width())
-                             .arg(image.height());
+                             .arg(m_options.screenshotPath, QString::number(image.width()),
+                                  QString::number(image.height()));
     if (saved)
         Terminal::say(QStringLiteral("saved ") + line);
     else
