@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
-#include "core/save_status.h"
 #include "list/section_memory.h"
 #include "products/sections.h"
 #include "records/list_records.h"
