@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The bottom navigation bar of the narrow layout: three destinations, `currentTab` selected;
 // choosing one calls changeTab(i).
@@ -11,10 +10,9 @@ Rectangle {
 
     property int currentTab: 1
     property var changeTab: function (index) {}
-    readonly property bool dark: SettingsModel.dark
 
     implicitHeight: 80
-    color: AppColors.navigationBar(dark)
+    color: AppColors.navigationBar()
 
     Row {
         anchors.fill: parent
@@ -53,7 +51,7 @@ Rectangle {
                         width: destination.selected ? 64 : 32
                         height: 32
                         radius: 16
-                        color: AppColors.indicator(bar.dark)
+                        color: AppColors.indicator()
                         opacity: destination.selected ? 1 : (destination.hovered ? 0.35 : 0)
                         Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -65,7 +63,7 @@ Rectangle {
                         radius: height / 2
                         color: "transparent"
                         border.width: 2
-                        border.color: AppColors.railSelectedLabel(bar.dark)
+                        border.color: AppColors.railSelectedLabel()
                         visible: destination.visualFocus
                     }
                     IconImage {
@@ -74,7 +72,7 @@ Rectangle {
                         height: 24
                         sourceSize: Qt.size(24, 24)
                         source: destination.modelData.icon
-                        color: AppColors.foreground(bar.dark)
+                        color: AppColors.foreground()
                     }
                     Label {
                         textFormat: Text.PlainText
@@ -83,8 +81,8 @@ Rectangle {
                         text: destination.modelData.label
                         font.pixelSize: 12
                         font.weight: destination.selected ? Font.Bold : Font.Medium
-                        color: destination.selected ? AppColors.foreground(bar.dark)
-                                                    : AppColors.secondaryForeground(bar.dark)
+                        color: destination.selected ? AppColors.foreground()
+                                                    : AppColors.secondaryForeground()
                     }
                 }
                 background: null

@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Pantrelo.Recipes
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The editor of an own recipe, new (recipePosition -1) or existing: title, ingredient
 // fields, one preparation text and categories. Saving stores it and closes; leaving
@@ -188,7 +187,7 @@ Page {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             iconSource: "qrc:/Pantrelo/icons/delete.svg"
-                            iconColor: "#f44336"
+                            iconColor: AppColors.red
                             toolTip: "Usuń składnik"
                             Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
                             onClicked: page.removeField(fieldRow.index)

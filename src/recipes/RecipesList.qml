@@ -18,8 +18,7 @@ Item {
     readonly property var recipesModel: browser ? browser.recipesModel : null
     readonly property bool loading: !recipesModel || recipesModel.isLoading
     readonly property int order: browser ? browser.order : 0
-    readonly property bool dark: browser ? browser.dark : false
-    readonly property color accentTint: dark ? "#005212" : "#b5f2b0"
+    readonly property color accentTint: AppColors.subNavigation()
     readonly property var indexLetters: "ABCDEFGHIJKLMNOPQRSTUVWXYZ#".split("")
     readonly property bool showsIndex: order === 0
     readonly property alias entries: entryModel

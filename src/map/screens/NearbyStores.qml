@@ -47,7 +47,7 @@ Item {
         if (row < 0) {
             MessageHostKey.show(
                 "Jesteś zbyt daleko od wybranego sklepu by zobaczyć jego lokalizację na mapie.",
-                4000)
+                MessageDurations.brief)
             return false
         }
         pendingStore = id

@@ -207,7 +207,7 @@ Item {
                     focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
                     iconSource: row.favorite ? "qrc:/Pantrelo/icons/heart.svg"
                                              : "qrc:/Pantrelo/icons/heart_outline.svg"
-                    iconColor: row.favorite ? "#e53935" : Material.foreground
+                    iconColor: row.favorite ? AppColors.favoriteStore : Material.foreground
                     toolTip: row.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                     Accessible.name: toolTip + ": " + row.name
                     onClicked: list.stores.toggleFavorite(row.index)
