@@ -100,7 +100,7 @@ Item {
                 Accessible.name: text
                 ToolTip.visible: text === host.undoLabel && (hovered || visualFocus)
                 ToolTip.delay: 600
-                ToolTip.text: text + " (Ctrl+Z)"
+                ToolTip.text: KeyboardShortcuts.hint(text, "undo")
                 onClicked: host.triggerAction()
                 // The primary colour of the opposite brightness stands out on the strip.
                 readonly property color ink: AppColors.dark ? AppColors.primary(false)

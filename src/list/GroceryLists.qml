@@ -387,7 +387,7 @@ Item {
         Keys.onEnterPressed: screen.addFlow()
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 600
-        ToolTip.text: "Dodaj produkt (Ctrl+N)"
+        ToolTip.text: KeyboardShortcuts.hint("Dodaj produkt", "listAdd")
         onClicked: screen.addFlow()
         readonly property color ink: AppColors.onPrimary()
         background: Rectangle {

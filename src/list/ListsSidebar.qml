@@ -50,7 +50,7 @@ Item {
         focusPolicy: Qt.TabFocus
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 600
-        ToolTip.text: "Nowa lista (Ctrl+Shift+N)"
+        ToolTip.text: KeyboardShortcuts.hint("Nowa lista", "listNew")
         Keys.onReturnPressed: sidebar.newGroceryList()
         Keys.onEnterPressed: sidebar.newGroceryList()
         onClicked: sidebar.newGroceryList()

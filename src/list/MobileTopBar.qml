@@ -92,7 +92,7 @@ Rectangle {
             objectName: "newListButton"
             iconSource: "qrc:/Pantrelo/icons/playlist_add.svg"
             toolTip: "Nowa lista"
-            shortcut: "Ctrl+Shift+N"
+            shortcut: KeyboardShortcuts.entry("listNew").keys
             onClicked: flows.newList()
         }
         IconButton {

@@ -17,11 +17,7 @@ Rectangle {
     Row {
         anchors.fill: parent
         Repeater {
-            model: [
-                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
-                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy" },
-                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy" }
-            ]
+            model: NavigationSections.entries
             delegate: AbstractButton {
                 id: destination
                 required property var modelData
@@ -29,15 +25,15 @@ Rectangle {
                 readonly property bool selected: index === bar.currentTab
 
                 objectName: "bottomNav" + index
-                width: bar.width / 3
+                width: bar.width / NavigationSections.entries.length
                 height: bar.height
-                text: modelData.label
+                text: modelData.shortLabel
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.label
+                Accessible.name: modelData.shortLabel
                 focusPolicy: Qt.TabFocus
                 ToolTip.visible: hovered || visualFocus
-                ToolTip.text: modelData.label + " (Ctrl+" + (index + 1) + ")"
+                ToolTip.text: KeyboardShortcuts.hint(modelData.shortLabel, modelData.shortcut)
                 ToolTip.delay: 600
                 Keys.onReturnPressed: bar.changeTab(index)
                 Keys.onEnterPressed: bar.changeTab(index)
@@ -78,7 +74,7 @@ Rectangle {
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 50
-                        text: destination.modelData.label
+                        text: destination.modelData.shortLabel
                         font.pixelSize: 12
                         font.weight: destination.selected ? Font.Bold : Font.Medium
                         color: destination.selected ? AppColors.foreground()

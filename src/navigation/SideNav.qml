@@ -24,11 +24,7 @@ Rectangle {
         anchors.topMargin: 8
 
         Repeater {
-            model: [
-                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
-                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy zakupowe" },
-                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy w pobliżu" }
-            ]
+            model: NavigationSections.entries
             delegate: AbstractButton {
                 id: destination
                 required property var modelData
@@ -43,7 +39,7 @@ Rectangle {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
                 ToolTip.visible: hovered || visualFocus
-                ToolTip.text: modelData.label + " (Ctrl+" + (index + 1) + ")"
+                ToolTip.text: KeyboardShortcuts.hint(modelData.label, modelData.shortcut)
                 ToolTip.delay: 600
                 focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: rail.changeTab(index)

@@ -70,15 +70,7 @@ Page {
     // Where the keyboard focus goes back to when the page closes.
     property Item returnFocusTo: null
     property int returnFocusReason: Qt.OtherFocusReason
-    function close() {
-        if (!StackView.view || StackView.view.currentItem !== page)
-            return
-        const back = returnFocusTo
-        const reason = returnFocusReason
-        StackView.view.pop()
-        if (back && back.visible)
-            back.forceActiveFocus(reason)
-    }
+    function close() { FocusReturn.closePage(page, returnFocusTo, returnFocusReason) }
     function askToLeave() {
         Dialogs.promptForBoolean(page, "Czy chcesz wyjść?",
                                  isEditing ? "Zmiany nie zostaną zapisane!"

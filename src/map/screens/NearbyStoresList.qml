@@ -268,11 +268,7 @@ Item {
         function onClosed() { Qt.callLater(list.focusMenuRow) }
     }
     function focusMenuRow() {
-        const focused = list.Window.activeFocusItem
-        let lost = !focused
-        for (let p = list; !lost && p; p = p.parent)
-            lost = p === focused
-        if (lost && menuRow && menuRow.visible)
-            menuRow.forceActiveFocus(menuRowReason)
+        if (FocusReturn.isLost(list.Window.activeFocusItem, list))
+            FocusReturn.giveBack(menuRow, menuRowReason)
     }
 }
