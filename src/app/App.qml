@@ -29,7 +29,7 @@ ApplicationWindow {
     Behavior on themeBackground { ColorAnimation { duration: 200 } }
     Behavior on themeForeground { ColorAnimation { duration: 200 } }
 
-    Material.theme: AppColors.dark ? Material.Dark : Material.Light
+    Material.theme: AppColors.dark() ? Material.Dark : Material.Light
     Material.primary: AppColors.seed
     Material.accent: AppColors.accent()
     Material.background: themeBackground

@@ -4,18 +4,20 @@ import Pantrelo.Settings
 
 // Every colour of the application: the fixed colours of the shell by brightness, and the
 // theme's own colours generated from the seed green 0xFF4CAF50. The theme's brightness is
-// read here, once, from the settings; a colour function called without an argument gives the
-// colour of that brightness, and with one (true for dark) the colour of the brightness asked
-// for, where a screen needs the other one or is told its brightness.
+// read here, in dark(), from the settings; a colour function called without an argument gives
+// the colour of that brightness, and with one (true for dark) the colour of the brightness
+// asked for, where a screen needs the other one or is told its brightness. The brightness is
+// read only when asked for, so that the start-up failure's window, which has no settings,
+// can take the fixed colours.
 // "transparent" is no colour of the theme but no fill at all, so the screens write it as is.
 QtObject {
     id: colors
 
     // The theme's brightness: true while dark.
-    readonly property bool dark: SettingsModel.dark
+    function dark() { return SettingsModel.dark }
 
     function pick(dark, darkColor, lightColor) {
-        return (dark === undefined ? colors.dark : dark) ? darkColor : lightColor
+        return (dark === undefined ? colors.dark() : dark) ? darkColor : lightColor
     }
 
     readonly property color seed: "#ff4caf50"

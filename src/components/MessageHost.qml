@@ -103,7 +103,7 @@ Item {
                 ToolTip.text: KeyboardShortcuts.hint(text, "undo")
                 onClicked: host.triggerAction()
                 // The primary colour of the opposite brightness stands out on the strip.
-                readonly property color ink: AppColors.dark ? AppColors.primary(false)
+                readonly property color ink: AppColors.dark() ? AppColors.primary(false)
                                                        : AppColors.primary(true)
                 background: Rectangle {
                     radius: 4

@@ -18,7 +18,7 @@ Rectangle {
     required property int listIndex
     required property string name
     property bool current: false
-    property bool dark: AppColors.dark
+    property bool dark: AppColors.dark()
     // Set by the shared list flows.
     property ListFlows flows
     readonly property bool hovered: mouse.containsMouse

@@ -140,7 +140,7 @@ Dialog {
                 text: importer.errorText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: AppColors.error(dialog.Material.theme === Material.Dark)
+                color: AppColors.error()
             }
             Label {
                 Layout.fillWidth: true

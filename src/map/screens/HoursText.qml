@@ -9,11 +9,10 @@ import Pantrelo.Components
 Label {
     // "open", "closed" or "" (unknown: the theme's secondary colour).
     property string openState: ""
-    readonly property bool dark: Material.theme === Material.Dark
 
     textFormat: Text.PlainText
     elide: Text.ElideRight
-    color: openState === "open" ? AppColors.open(dark)
-         : openState === "closed" ? AppColors.closed(dark)
+    color: openState === "open" ? AppColors.open()
+         : openState === "closed" ? AppColors.closed()
          : Material.secondaryTextColor
 }
