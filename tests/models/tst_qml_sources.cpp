@@ -122,30 +122,51 @@ private slots:
         QCOMPARE(!sequenceLiterals(text).isEmpty(), sequence);
     }
 
-    void coloursOnlyInAppColors() {
+    // Every QML file but `home` (which must exist), "file:line: text" for each line `scan` finds.
+    void onlyIn_data() {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<bool>("colours");
+        QTest::newRow("colours") << "src/components/AppColors.qml" << true;
+        QTest::newRow("Shortcut keys") << "src/components/KeyboardShortcuts.qml" << false;
+    }
+    void onlyIn() {
+        QFETCH(QString, home);
+        QFETCH(bool, colours);
+        const auto scan = colours ? colourLiterals : sequenceLiterals;
         const auto sources = qmlSources();
-        QVERIFY(sources.contains(QStringLiteral("src/components/AppColors.qml")));
+        QVERIFY(sources.contains(home));
         QStringList found;
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-            if (it.key() == QLatin1String("src/components/AppColors.qml")) continue;
-            for (const QString& line : colourLiterals(it.value()))
-                found << it.key() + QLatin1Char(':') + line;
-        }
-        if (!found.isEmpty()) qWarning().noquote() << found.join(QLatin1Char('\n'));
-        QVERIFY2(found.isEmpty(), "colours written outside AppColors.qml (listed above)");
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            if (it.key() != home)
+                for (const QString& line : scan(it.value()))
+                    found << it.key() + QLatin1Char(':') + line;
+        QVERIFY2(found.isEmpty(),
+                 qPrintable("written outside " + home + ":\n" + found.join(QLatin1Char('\n'))));
     }
 
-    void shortcutKeysOnlyInKeyboardShortcuts() {
+    // A screen asking for a shortcut the list does not have would get no keys at all.
+    void shortcutsAskedForAreListed() {
         const auto sources = qmlSources();
-        QVERIFY(sources.contains(QStringLiteral("src/components/KeyboardShortcuts.qml")));
-        QStringList found;
-        for (auto it = sources.cbegin(); it != sources.cend(); ++it) {
-            if (it.key() == QLatin1String("src/components/KeyboardShortcuts.qml")) continue;
-            for (const QString& line : sequenceLiterals(it.value()))
-                found << it.key() + QLatin1Char(':') + line;
-        }
-        if (!found.isEmpty()) qWarning().noquote() << found.join(QLatin1Char('\n'));
-        QVERIFY2(found.isEmpty(), "Shortcut keys written outside KeyboardShortcuts.qml (above)");
+        const QString list = sources.value(QStringLiteral("src/components/KeyboardShortcuts.qml"));
+        QSet<QString> known;
+        static const QRegularExpression id(QStringLiteral("\\bid: \"(\\w+)\""));
+        static const QRegularExpression part(QStringLiteral("\\b(\\w+): \\{ sequences?:"));
+        for (const auto& match : id.globalMatch(list)) known.insert(match.captured(1));
+        QVERIFY(known.contains(QStringLiteral("listAdd")));
+        QSet<QString> parts;
+        for (const auto& match : part.globalMatch(list)) parts.insert(match.captured(1));
+        QVERIFY(parts.contains(QStringLiteral("previous")));
+        // sequence("id"), sequences("id.part"), entry("id"), hint(text, "id").
+        static const QRegularExpression asked(QStringLiteral(
+            "KeyboardShortcuts\\.(?:sequences?\\(|entry\\(|hint\\((?:\"[^\"]*\"|[^,()\"]+), )"
+            "\"(\\w+)(?:\\.(\\w+))?\""));
+        QStringList unknown;
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            for (const auto& match : asked.globalMatch(it.value()))
+                if (!known.contains(match.captured(1)) ||
+                    (match.hasCaptured(2) && !parts.contains(match.captured(2))))
+                    unknown << it.key() + QStringLiteral(": ") + match.captured(0);
+        QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
     }
 };
 
