@@ -37,8 +37,7 @@ Item {
     // The side sheet while it is open.
     property var sideSheet: null
     // Behind the wide layout's panels, for the content frame's corners.
-    property color surfaceColor: AppColors.background(dark)
-    readonly property bool dark: SettingsModel.dark
+    property color surfaceColor: AppColors.background()
 
     // The section screens' files, in section order. Named by file, not as types, so that a
     // section's screens are read and compiled when it is first shown, not all at start.
@@ -275,7 +274,6 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: !shell.wide && stack.depth === 1 ? 88 : 16
         width: Math.min(parent.width - 32, 560)
-        dark: shell.dark
     }
 
     UnsavedNotice {
@@ -284,7 +282,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        dark: shell.dark
     }
 
     // The keyboard focus is never lost: when a menu, a dialog, the side sheet or a page
