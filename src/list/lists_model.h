@@ -208,7 +208,8 @@ public:
     // Starts loading the word forms if nothing has yet.
     [[nodiscard]] bool productsReady();
     // The word forms load on a thread of their own when first needed (rows to group, a
-    // question whether they are there), not at start: an empty list never waits for them.
+    // question whether they are there) or a moment after start: a start on an empty list
+    // does not pay for them.
     void loadWordForms();
     void setGrouped(bool grouped);
     [[nodiscard]] QVariantList sections() const;
