@@ -74,7 +74,7 @@ Item {
             return null
         return promptForListItem("Wpisz nazwę produktu", null).then(function (item) {
             if (item !== null)
-                GroceryListModel.addTaskFromText(item.name, item.quantityText,
+                GroceryListModel.addItemFromText(item.name, item.quantityText,
                                                                   item.unit)
         })
     }
@@ -85,7 +85,7 @@ Item {
             return null
         return promptForListItem("Edytuj produkt", item).then(function (edited) {
             if (edited !== null)
-                GroceryListModel.replaceTaskFromText(
+                GroceryListModel.replaceItemFromText(
                     j, edited.name, edited.quantityText, edited.unit)
         })
     }
@@ -98,7 +98,7 @@ Item {
         const model = GroceryListModel
         if (j < 0 || j >= model.currentItems.count)
             return
-        model.deleteTaskWithUndo(j)
+        model.deleteItemWithUndo(j)
         MessageHostKey.show("Usunięto produkt", undoMilliseconds, "Cofnij", function () {
             GroceryListModel.undo()
         })
@@ -112,7 +112,7 @@ Item {
     function toggleItem(j) {
         const model = GroceryListModel
         if (j >= 0 && j < model.currentItems.count)
-            model.setTaskStatus(j, !model.getTaskStatus(j))
+            model.setItemChecked(j, !model.itemChecked(j))
     }
     // The list `step` places away in the order the lists are shown: the narrow picker shows
     // them in their order, the side panel with the newest on top.
@@ -490,7 +490,7 @@ Item {
                         focusPolicy: Qt.NoFocus
                         Accessible.name: row.name
                         onToggled: {
-                            GroceryListModel.setTaskStatus(row.itemIndex, checked)
+                            GroceryListModel.setItemChecked(row.itemIndex, checked)
                             // The box follows the item again, for undo and reuse.
                             checked = Qt.binding(function () { return row.checked })
                         }

@@ -28,7 +28,7 @@ ListItemsModel::ListItemsModel(GroceryListModel& owner)
     : QAbstractListModel(&owner), m_owner(owner) {}
 
 const std::vector<std::shared_ptr<ListItem>>* ListItemsModel::items() const {
-    auto list = m_owner.getCurrentList();
+    auto list = m_owner.currentList();
     return list ? &list->items : nullptr;
 }
 
@@ -344,11 +344,11 @@ QStringList GroceryListModel::listNames() const {
 }
 
 QString GroceryListModel::currentListName() const {
-    auto list = getCurrentList();
+    auto list = currentList();
     return list ? QString::fromStdString(list->name) : QString();
 }
 
-GroceryListModel::ListPtr GroceryListModel::getCurrentList() const {
+GroceryListModel::ListPtr GroceryListModel::currentList() const {
     if (m_currentListIndex < 0 || m_currentListIndex >= count()) return nullptr;
     return m_lists[static_cast<std::size_t>(m_currentListIndex)];
 }
@@ -442,7 +442,7 @@ void GroceryListModel::deleteChecked(int index) {
     saveUpdatedList(index);
 }
 
-void GroceryListModel::deleteTask(int itemIndex, int listIndex) {
+void GroceryListModel::deleteItem(int itemIndex, int listIndex) {
     auto& items = m_lists[static_cast<std::size_t>(listIndex)]->items;
     items.erase(items.begin() + itemIndex);
     if (listIndex == m_currentListIndex) m_items.refresh();
@@ -450,8 +450,8 @@ void GroceryListModel::deleteTask(int itemIndex, int listIndex) {
     notify();
 }
 
-void GroceryListModel::addTaskToCurrentList(ItemPtr item) {
-    auto list = getCurrentList();
+void GroceryListModel::addItemToCurrentList(ItemPtr item) {
+    auto list = currentList();
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
     std::vector<std::string> keys;
     const bool joined = joinOrAppend(*list, std::move(item), undo, keys);
@@ -504,16 +504,16 @@ GroceryListModel::ItemPtr GroceryListModel::makeItem(const QString& name, qint64
     return std::make_shared<ListItem>(name.toStdString(), false, quantity, u);
 }
 
-void GroceryListModel::addTaskToCurrentList(const QString& name, qint64 quantity, int unit) {
-    addTaskToCurrentList(makeItem(name, quantity, unit));
+void GroceryListModel::addItemToCurrentList(const QString& name, qint64 quantity, int unit) {
+    addItemToCurrentList(makeItem(name, quantity, unit));
 }
 
-bool GroceryListModel::getTaskStatus(int itemIndex) const {
-    return getCurrentList()->items[static_cast<std::size_t>(itemIndex)]->checked;
+bool GroceryListModel::itemChecked(int itemIndex) const {
+    return currentList()->items[static_cast<std::size_t>(itemIndex)]->checked;
 }
 
-void GroceryListModel::setTaskStatus(int itemIndex, bool checked) {
-    const auto& item = getCurrentList()->items[static_cast<std::size_t>(itemIndex)];
+void GroceryListModel::setItemChecked(int itemIndex, bool checked) {
+    const auto& item = currentList()->items[static_cast<std::size_t>(itemIndex)];
     item->checked = checked;
     const int r = m_items.rowOfItem(itemIndex);
     const QModelIndex row = m_items.index(r);
@@ -529,8 +529,8 @@ void GroceryListModel::saveUpdatedList(int index) {
     });
 }
 
-bool GroceryListModel::replaceTask(int itemIndex, const QString& name, qint64 quantity, int unit) {
-    auto list = getCurrentList();
+bool GroceryListModel::replaceItem(int itemIndex, const QString& name, qint64 quantity, int unit) {
+    auto list = currentList();
     if (!list || itemIndex < 0 || itemIndex >= static_cast<int>(list->items.size())) return false;
     ItemPtr item = makeItem(name, quantity, unit);
     // An item without an amount that stays without one keeps the kitchen measure it came with.
@@ -543,8 +543,8 @@ bool GroceryListModel::replaceTask(int itemIndex, const QString& name, qint64 qu
     return true;
 }
 
-void GroceryListModel::moveTask(int from, int to) {
-    auto list = getCurrentList();
+void GroceryListModel::moveItem(int from, int to) {
+    auto list = currentList();
     if (!list) return;
     auto& items = list->items;
     const int n = static_cast<int>(items.size());
@@ -575,35 +575,35 @@ std::optional<qint64> GroceryListModel::readQuantity(const QString& text) {
     return value;
 }
 
-bool GroceryListModel::addTaskFromText(const QString& name, const QString& quantity, int unit) {
+bool GroceryListModel::addItemFromText(const QString& name, const QString& quantity, int unit) {
     const auto value = readQuantity(quantity);
-    if (!value || !getCurrentList()) return false;
-    addTaskToCurrentList(name, *value, unit);
+    if (!value || !currentList()) return false;
+    addItemToCurrentList(name, *value, unit);
     return true;
 }
 
-bool GroceryListModel::replaceTaskFromText(int itemIndex, const QString& name,
+bool GroceryListModel::replaceItemFromText(int itemIndex, const QString& name,
                                            const QString& quantity, int unit) {
     // An empty amount on an item that has none leaves it without one, not 1 szt.
     if (quantity.trimmed().isEmpty()) {
-        const auto list = getCurrentList();
+        const auto list = currentList();
         if (list && itemIndex >= 0 && itemIndex < static_cast<int>(list->items.size()) &&
             list->items[static_cast<std::size_t>(itemIndex)]->quantity < 0)
-            return replaceTask(itemIndex, name, -1, unit);
+            return replaceItem(itemIndex, name, -1, unit);
     }
     const auto value = readQuantity(quantity);
-    return value && replaceTask(itemIndex, name, *value, unit);
+    return value && replaceItem(itemIndex, name, *value, unit);
 }
 
-void GroceryListModel::deleteTaskWithUndo(int itemIndex) {
-    auto list = getCurrentList();
+void GroceryListModel::deleteItemWithUndo(int itemIndex) {
+    auto list = currentList();
     m_undo = Undo{Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)],
                   {},         {},   {}};
-    deleteTask(itemIndex, m_currentListIndex);
+    deleteItem(itemIndex, m_currentListIndex);
 }
 
 void GroceryListModel::deleteCurrentListWithUndo() {
-    auto list = getCurrentList();
+    auto list = currentList();
     m_undo = Undo{Undo::List,
                   list,
                   m_currentListIndex,
@@ -628,7 +628,7 @@ void GroceryListModel::deleteCheckedWithUndo(int index) {
 }
 
 void GroceryListModel::appendToCurrentListWithUndo(std::vector<ItemPtr> items) {
-    auto list = getCurrentList();
+    auto list = currentList();
     if (!list || items.empty()) return;
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
     for (auto& item : items) {
@@ -781,7 +781,7 @@ GroceryListModel::AddResult GroceryListModel::addIngredientsToCurrentList(
     const std::vector<std::string>& lines) {
     AddResult result;
     m_lastAddMessage.clear();
-    auto list = getCurrentList();
+    auto list = currentList();
     if (!list) return result;
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
     std::vector<std::string> keys;
@@ -860,7 +860,7 @@ Section GroceryListModel::sectionOfName(const std::string& name) const {
 }
 
 void GroceryListModel::moveItemToSection(int itemIndex, int sectionId) {
-    auto list = getCurrentList();
+    auto list = currentList();
     const auto section = products::sectionFromInt(sectionId);
     if (!list || !section || itemIndex < 0 || itemIndex >= static_cast<int>(list->items.size()))
         return;
@@ -894,7 +894,7 @@ bool GroceryListModel::moveRow(int row, int step) {
     if (row < 0 || target < 0 || target >= m_items.rowCount() || step == 0) return false;
     if (m_items.sectionIdAt(row) != m_items.sectionIdAt(target)) return false;
     const int from = m_items.itemIndexAt(row), to = m_items.itemIndexAt(target);
-    moveTask(from, to > from ? to + 1 : to);
+    moveItem(from, to > from ? to + 1 : to);
     return true;
 }
 
@@ -903,5 +903,5 @@ void GroceryListModel::dropRow(int from, int to) {
         return;
     if (m_items.sectionIdAt(from) != m_items.sectionIdAt(to)) return;
     const int a = m_items.itemIndexAt(from), b = m_items.itemIndexAt(to);
-    moveTask(a, b > a ? b + 1 : b);
+    moveItem(a, b > a ? b + 1 : b);
 }

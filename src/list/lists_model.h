@@ -134,7 +134,7 @@ public:
     [[nodiscard]] ListItemsModel* currentItems() { return &m_items; }
 
     // The list at currentListIndex; nullptr when there is none.
-    [[nodiscard]] ListPtr getCurrentList() const;
+    [[nodiscard]] ListPtr currentList() const;
     [[nodiscard]] int currentListIndex() const { return m_currentListIndex; }
     // Writes the position under "index", then takes it; notifies.
     void setCurrentListIndex(int index);
@@ -150,19 +150,19 @@ public:
     Q_INVOKABLE void deleteList(int index);
     Q_INVOKABLE void deleteCurrentList();
     Q_INVOKABLE void deleteChecked(int index);
-    Q_INVOKABLE void deleteTask(int itemIndex, int listIndex);
-    void addTaskToCurrentList(ItemPtr item);
-    Q_INVOKABLE void addTaskToCurrentList(const QString& name, qint64 quantity, int unit);
-    Q_INVOKABLE bool getTaskStatus(int itemIndex) const;
-    Q_INVOKABLE void setTaskStatus(int itemIndex, bool checked);
+    Q_INVOKABLE void deleteItem(int itemIndex, int listIndex);
+    void addItemToCurrentList(ItemPtr item);
+    Q_INVOKABLE void addItemToCurrentList(const QString& name, qint64 quantity, int unit);
+    Q_INVOKABLE bool itemChecked(int itemIndex) const;
+    Q_INVOKABLE void setItemChecked(int itemIndex, bool checked);
     Q_INVOKABLE void saveUpdatedList(int index);
 
     // Screen operations on the current list.
     // Replaces item j with a new unchecked item; false when j is no longer an item.
-    Q_INVOKABLE bool replaceTask(int itemIndex, const QString& name, qint64 quantity, int unit);
+    Q_INVOKABLE bool replaceItem(int itemIndex, const QString& name, qint64 quantity, int unit);
     // Moves the item at `from` to the gap `to` (gaps 0..n before the move); writes the list
     // back without notifying, the view moves the row at once.
-    Q_INVOKABLE void moveTask(int from, int to);
+    Q_INVOKABLE void moveItem(int from, int to);
 
     // Quantities typed in the item dialog: a signed decimal whole number that fits in 64
     // bits, blanks around it ignored. Anything else, a number beyond the range included, is
@@ -171,15 +171,15 @@ public:
     Q_INVOKABLE bool isWholeQuantity(const QString& text) const {
         return readQuantity(text).has_value();
     }
-    // addTaskToCurrentList and replaceTask with the quantity as typed; false, and nothing
+    // addItemToCurrentList and replaceItem with the quantity as typed; false, and nothing
     // changes, when it is not a whole quantity.
-    Q_INVOKABLE bool addTaskFromText(const QString& name, const QString& quantity, int unit);
-    Q_INVOKABLE bool replaceTaskFromText(int itemIndex, const QString& name,
+    Q_INVOKABLE bool addItemFromText(const QString& name, const QString& quantity, int unit);
+    Q_INVOKABLE bool replaceItemFromText(int itemIndex, const QString& name,
                                          const QString& quantity, int unit);
 
     // Undo of the three deletions a user can make by mistake: each restores exactly what was
     // removed, at its place, in memory and in the box. Valid until the next deletion.
-    Q_INVOKABLE void deleteTaskWithUndo(int itemIndex);
+    Q_INVOKABLE void deleteItemWithUndo(int itemIndex);
     Q_INVOKABLE void deleteCurrentListWithUndo();
     Q_INVOKABLE void deleteCheckedWithUndo(int index);
     // Appends `items` to the current list; "Cofnij" takes exactly them out again.

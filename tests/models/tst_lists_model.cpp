@@ -69,7 +69,7 @@ private slots:
         GroceryListModel model(run.s.store);
         QCOMPARE(model.count(), 0);
         QCOMPARE(model.currentListIndex(), 0);
-        QVERIFY(!model.getCurrentList());
+        QVERIFY(!model.currentList());
         QCOMPARE(model.currentItems()->rowCount(), 0);
     }
 
@@ -123,13 +123,13 @@ private slots:
         expectNotified(1, "renameList");
         QCOMPARE(model.listNames().count(QStringLiteral("Pierwsza")), 2);
 
-        model.addTaskToCurrentList(QStringLiteral("mleko"), 1, int(UnitType::liters));
-        expectNotified(1, "addTaskToCurrentList");
-        model.setTaskStatus(0, true);
-        expectNotified(1, "setTaskStatus");
-        QVERIFY(model.getTaskStatus(0));
-        model.deleteTask(0, 1);
-        expectNotified(1, "deleteTask");
+        model.addItemToCurrentList(QStringLiteral("mleko"), 1, int(UnitType::liters));
+        expectNotified(1, "addItemToCurrentList");
+        model.setItemChecked(0, true);
+        expectNotified(1, "setItemChecked");
+        QVERIFY(model.itemChecked(0));
+        model.deleteItem(0, 1);
+        expectNotified(1, "deleteItem");
 
         model.deleteList(3);
         expectNotified(1, "deleteList");
@@ -171,10 +171,10 @@ private slots:
             GroceryListModel model(run.s.store);
             model.newList(QStringLiteral("Zakupy"));
             for (const char* n : {"pierwszy", "drugi", "trzeci"})
-                model.addTaskToCurrentList(QString::fromUtf8(n), 2, int(UnitType::grams));
-            model.setTaskStatus(1, true);
-            model.moveTask(0, 3);  // the first below the third
-            QVERIFY(model.replaceTask(0, QStringLiteral("drugi*"), -3, int(UnitType::kilograms)));
+                model.addItemToCurrentList(QString::fromUtf8(n), 2, int(UnitType::grams));
+            model.setItemChecked(1, true);
+            model.moveItem(0, 3);  // the first below the third
+            QVERIFY(model.replaceItem(0, QStringLiteral("drugi*"), -3, int(UnitType::kilograms)));
             model.newList(QStringLiteral("Usunięta"));
             model.newList(QStringLiteral("Trzecia"));
             model.deleteList(1);
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(first.items[0]->unit, UnitType::kilograms);
     }
 
-    void moveTaskUsesGaps_data() {
+    void moveItemUsesGaps_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QString>("order");
@@ -203,7 +203,7 @@ private slots:
         QTest::newRow("into its own gap") << 1 << 1 << "abc";
         QTest::newRow("into the gap after it") << 1 << 2 << "abc";
     }
-    void moveTaskUsesGaps() {
+    void moveItemUsesGaps() {
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(QString, order);
@@ -213,7 +213,7 @@ private slots:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.addList(listOf("l", {{"a", false}, {"b", false}, {"c", false}}));
         QSignalSpy changed(&model, &GroceryListModel::changed);
-        model.moveTask(from, to);
+        model.moveItem(from, to);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(itemNames(*model.lists()[0]).join(QString()), order);
         QCOMPARE(model.currentItems()
@@ -227,7 +227,7 @@ private slots:
             Run run(dir());
             GroceryListModel model(run.s.store);
             model.addList(listOf("l", {{"a", false}, {"b", true}, {"c", false}}));
-            model.deleteTaskWithUndo(1);
+            model.deleteItemWithUndo(1);
             QVERIFY(model.canUndo());
             model.undo();
             QVERIFY(!model.canUndo());
@@ -275,7 +275,7 @@ private slots:
         QAbstractItemModelTester tester(model.currentItems(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.newList(QStringLiteral("x"));
-        model.addTaskToCurrentList(QStringLiteral("jajka"), 10, int(UnitType::count));
+        model.addItemToCurrentList(QStringLiteral("jajka"), 10, int(UnitType::count));
         model.addList(listOf("y", {{"a", false}, {"b", false}}));
         auto* items = model.currentItems();
         QCOMPARE(items->rowCount(), 1);
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(items->data(items->index(0), ListItemsModel::QuantityRole).toLongLong(), 10);
         model.changeListToIndex(1);
         QCOMPARE(items->rowCount(), 2);
-        model.deleteTask(0, 1);
+        model.deleteItem(0, 1);
         QCOMPARE(items->rowCount(), 1);
     }
 
@@ -344,8 +344,8 @@ private slots:
         GroceryListModel model(run.s.store);
         model.addList(listOf("l", {{"a", true}}));
         QSignalSpy changed(&model, &GroceryListModel::changed);
-        QCOMPARE(model.addTaskFromText(QStringLiteral("b"), text, int(UnitType::liters)), valid);
-        QCOMPARE(model.replaceTaskFromText(0, QStringLiteral("a2"), text, int(UnitType::grams)),
+        QCOMPARE(model.addItemFromText(QStringLiteral("b"), text, int(UnitType::liters)), valid);
+        QCOMPARE(model.replaceItemFromText(0, QStringLiteral("a2"), text, int(UnitType::grams)),
                  valid);
         const auto& items = model.lists()[0]->items;
         QCOMPARE(items.size(), std::size_t(valid ? 2 : 1));
@@ -365,12 +365,12 @@ private slots:
         }
     }
 
-    void replaceTaskFromTextRefusesAGoneItem() {
+    void replaceItemFromTextRefusesAGoneItem() {
         Run run(dir());
         GroceryListModel model(run.s.store);
         model.addList(listOf("l", {{"a", false}}));
-        QVERIFY(!model.replaceTaskFromText(1, QStringLiteral("x"), QStringLiteral("1"), 0));
-        QVERIFY(!model.replaceTaskFromText(-1, QStringLiteral("x"), QStringLiteral("1"), 0));
+        QVERIFY(!model.replaceItemFromText(1, QStringLiteral("x"), QStringLiteral("1"), 0));
+        QVERIFY(!model.replaceItemFromText(-1, QStringLiteral("x"), QStringLiteral("1"), 0));
         QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("a")});
     }
 
@@ -406,7 +406,7 @@ private slots:
                                   QStringLiteral("jajka")}));
             QCOMPARE(model.currentItems()->count(), 3);
             QVERIFY(model.canUndo());
-            model.setTaskStatus(2, true);
+            model.setItemChecked(2, true);
             model.undo();
             QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("chleb")});
             QCOMPARE(model.currentItems()->count(), 1);
@@ -539,25 +539,25 @@ private slots:
         GroceryListModel model(run.s.store);
         model.newList(QStringLiteral("Zakupy"));
         QSignalSpy joined(&model, &GroceryListModel::joinedOnAdd);
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajka"), QStringLiteral("2"), 4));
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajek"), QStringLiteral("3"), 4));
+        QVERIFY(model.addItemFromText(QStringLiteral("jajka"), QStringLiteral("2"), 4));
+        QVERIFY(model.addItemFromText(QStringLiteral("jajek"), QStringLiteral("3"), 4));
         QCOMPARE(joined.count(), 1);
         QCOMPARE(joined.at(0).at(0).toString(),
                  QStringLiteral("Połączono z produktem „jajka” na liście"));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(1));
         QCOMPARE(model.lists()[0]->items[0]->quantity, 5);
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajko"), QStringLiteral("200"), 0));
+        QVERIFY(model.addItemFromText(QStringLiteral("jajko"), QStringLiteral("200"), 0));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(2));
-        QVERIFY(model.addTaskFromText(QStringLiteral("mąka"), QStringLiteral("1"), 1));
-        QVERIFY(model.addTaskFromText(QStringLiteral("mąki"), QStringLiteral("1000"), 0));
+        QVERIFY(model.addItemFromText(QStringLiteral("mąka"), QStringLiteral("1"), 1));
+        QVERIFY(model.addItemFromText(QStringLiteral("mąki"), QStringLiteral("1000"), 0));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(3));
         QCOMPARE(model.lists()[0]->items[2]->quantity, 2);
         QCOMPARE(model.lists()[0]->items[2]->unit, UnitType::kilograms);
         model.undo();
         QCOMPARE(model.lists()[0]->items[2]->quantity, 1);
         QCOMPARE(model.lists()[0]->items[2]->unit, UnitType::kilograms);
-        model.setTaskStatus(0, true);
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajka"), QStringLiteral("1"), 4));
+        model.setItemChecked(0, true);
+        QVERIFY(model.addItemFromText(QStringLiteral("jajka"), QStringLiteral("1"), 4));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(4));
     }
 
@@ -584,13 +584,13 @@ private slots:
         GroceryListModel model(run.s.store);
         model.addListFromIngredients(QStringLiteral("Zupa"), {"szczypta soli", "pieprz"});
         using Row = std::tuple<QString, qint64, UnitType, QString>;
-        QVERIFY(model.replaceTaskFromText(0, QStringLiteral("sól morska"), QString(), 4));
-        QVERIFY(model.replaceTaskFromText(1, QStringLiteral("pieprz"), QStringLiteral("50"), 0));
+        QVERIFY(model.replaceItemFromText(0, QStringLiteral("sól morska"), QString(), 4));
+        QVERIFY(model.replaceItemFromText(1, QStringLiteral("pieprz"), QStringLiteral("50"), 0));
         QCOMPARE(rowsOf(*model.lists()[0]),
                  (std::vector<Row>{{"sól morska", -1, UnitType::count, "szczypta"},
                                    {"pieprz", 50, UnitType::grams, ""}}));
         // A row with an amount refuses an empty one: for it the dialog sends 1.
-        QVERIFY(!model.replaceTaskFromText(1, QStringLiteral("pieprz"), QString(), 0));
+        QVERIFY(!model.replaceItemFromText(1, QStringLiteral("pieprz"), QString(), 0));
     }
 
     // Grouped, the rows follow the shop's walking order and, within a section, the list's;
