@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <unordered_map>
+#include <utility>
 
 #include "list/list_pdf.h"
 #include "products/catalog.h"
@@ -32,7 +34,7 @@ const std::vector<std::shared_ptr<ListItem>>* ListItemsModel::items() const {
     return list ? &list->items : nullptr;
 }
 
-ListItemsModel::Rows ListItemsModel::computeRows() const {
+ListItemsModel::Rows ListItemsModel::computeRows() {
     Rows rows;
     const auto* all = items();
     if (!all) return rows;
@@ -40,27 +42,36 @@ ListItemsModel::Rows ListItemsModel::computeRows() const {
     rows.items.reserve(n);
     rows.itemIndex.reserve(n);
     rows.section.reserve(n);
+    rows.rowOf.assign(n, 0);
     // Until the word forms have loaded (a moment after start) the list shows its own order.
     const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
-    std::vector<int> position(n, 0);
-    std::vector<int> section(n, static_cast<int>(Section::Other));
-    if (grouped) {
+    if (!grouped) {
         for (std::size_t i = 0; i < n; ++i) {
-            const Section s = m_owner.sectionOfName((*all)[i]->name);
-            section[i] = static_cast<int>(s);
-            position[i] = m_owner.sectionMemory().positionOf(s);
+            rows.items.push_back((*all)[i]);
+            rows.itemIndex.push_back(static_cast<int>(i));
+            rows.section.push_back(-1);
+            rows.rowOf[i] = static_cast<int>(i);
         }
+        return rows;
     }
+    ListRowFacts& facts = m_owner.m_facts;
+    facts.sync(*all);
+    // A stable counting sort by the section's place in the walking order.
+    std::array<int, products::kSectionCount + 1> first{};
+    std::vector<int> position(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        position[i] = m_owner.sectionMemory().positionOf(facts.at(i).section);
+        ++first[std::size_t(position[i]) + 1];
+    }
+    for (std::size_t p = 1; p < first.size(); ++p) first[p] += first[p - 1];
     std::vector<int> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
-    if (grouped)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return position[std::size_t(a)] < position[std::size_t(b)];
-        });
+    for (std::size_t i = 0; i < n; ++i)
+        order[std::size_t(first[std::size_t(position[i])]++)] = static_cast<int>(i);
     for (int i : order) {
+        rows.rowOf[std::size_t(i)] = static_cast<int>(rows.items.size());
         rows.items.push_back((*all)[std::size_t(i)]);
         rows.itemIndex.push_back(i);
-        rows.section.push_back(grouped ? section[std::size_t(i)] : -1);
+        rows.section.push_back(static_cast<int>(facts.at(std::size_t(i)).section));
     }
     return rows;
 }
@@ -76,9 +87,8 @@ int ListItemsModel::itemIndexAt(int row) const {
 }
 
 int ListItemsModel::rowOfItem(int itemIndex) const {
-    for (std::size_t r = 0; r < m_rows.itemIndex.size(); ++r)
-        if (m_rows.itemIndex[r] == itemIndex) return static_cast<int>(r);
-    return -1;
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(m_rows.rowOf.size())) return -1;
+    return m_rows.rowOf[std::size_t(itemIndex)];
 }
 
 int ListItemsModel::sectionIdAt(int row) const {
@@ -115,8 +125,7 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
         case SectionIdRole:
             return m_rows.section[row];
         case SectionStartRole:
-            return m_rows.section[row] >= 0 &&
-                   (row == 0 || m_rows.section[row - 1] != m_rows.section[row]);
+            return m_rows.startsSection(row);
         case ItemIndexRole:
             return m_rows.itemIndex[row];
         default:
@@ -179,28 +188,37 @@ void ListItemsModel::refresh() {
         }
         return true;
     };
+    // Swaps in the new rows and tells the view of what moves and insertions do not carry.
+    auto take = [&](const std::function<int(int)>& before) {
+        Rows old = std::exchange(m_rows, std::move(next));
+        announceDerived(old, before);
+    };
     std::size_t first = 0;
     while (first < std::min(a, b) && now.items[first] == next.items[first] &&
            now.section[first] == next.section[first])
         ++first;
+    const auto same = [](int r) { return r; };
     if (a == b && first == a) {
-        now.itemIndex = std::move(next.itemIndex);  // places in the list may have shifted
+        // Places in the list may have shifted under the same rows.
+        take(same);
         return;
     }
     if (b == a + 1 && sameFrom(a, first)) {
-        beginInsertRows({}, int(first), int(first));
-        m_rows = std::move(next);
+        const int at = int(first);
+        beginInsertRows({}, at, at);
+        Rows old = std::exchange(m_rows, std::move(next));
         endInsertRows();
         emit countChanged();
-        announceSectionStarts();
+        announceDerived(old, [at](int r) { return r < at ? r : r == at ? -1 : r - 1; });
         return;
     }
     if (a == b + 1 && sameFrom(first, b)) {
-        beginRemoveRows({}, int(first), int(first));
-        m_rows = std::move(next);
+        const int at = int(first);
+        beginRemoveRows({}, at, at);
+        Rows old = std::exchange(m_rows, std::move(next));
         endRemoveRows();
         emit countChanged();
-        announceSectionStarts();
+        announceDerived(old, [at](int r) { return r < at ? r : r + 1; });
         return;
     }
     if (a == b) {
@@ -210,21 +228,26 @@ void ListItemsModel::refresh() {
                now.section[last - 1] == next.section[last - 1])
             --last;
         const std::size_t span = last - first;
+        const int lo = int(first), hi = int(last) - 1;
         if (span >= 2) {
             const bool down = now.items[first] == next.items[last - 1];
             const bool up = now.items[last - 1] == next.items[first];
             if (down && sameFrom(first, last - 1)) {
-                beginMoveRows({}, int(first), int(first), {}, int(last));
-                m_rows = std::move(next);
+                beginMoveRows({}, lo, lo, {}, hi + 1);
+                Rows old = std::exchange(m_rows, std::move(next));
                 endMoveRows();
-                announceSectionStarts();
+                announceDerived(old, [lo, hi](int r) {
+                    return r < lo || r > hi ? r : r == hi ? lo : r + 1;
+                });
                 return;
             }
             if (up && sameFrom(last - 1, first)) {
-                beginMoveRows({}, int(last - 1), int(last - 1), {}, int(first));
-                m_rows = std::move(next);
+                beginMoveRows({}, hi, hi, {}, lo);
+                Rows old = std::exchange(m_rows, std::move(next));
                 endMoveRows();
-                announceSectionStarts();
+                announceDerived(old, [lo, hi](int r) {
+                    return r < lo || r > hi ? r : r == lo ? hi : r - 1;
+                });
                 return;
             }
         }
@@ -233,9 +256,8 @@ void ListItemsModel::refresh() {
         for (std::size_t r = first; r < last && inPlace; ++r)
             inPlace = now.section[r] == next.section[r];
         if (inPlace) {
-            m_rows = std::move(next);
-            emit dataChanged(index(int(first)), index(int(last - 1)));
-            announceSectionStarts();
+            take(same);
+            emit dataChanged(index(lo), index(hi));
             return;
         }
     }
@@ -245,10 +267,23 @@ void ListItemsModel::refresh() {
     if (a != b) emit countChanged();
 }
 
-void ListItemsModel::announceSectionStarts() {
-    if (m_rows.items.empty()) return;
-    // A move carries no data: a moved row's section may be new, and its neighbours' starts.
-    emit dataChanged(index(0), index(rowCount() - 1),
+void ListItemsModel::announceDerived(const Rows& now, const std::function<int(int)>& before) {
+    // The view holds, for each row, what its old row said; only rows where that differs.
+    int lo = -1, hi = -1;
+    const int n = rowCount();
+    for (int r = 0; r < n; ++r) {
+        const int o = before(r);
+        if (o < 0) continue;  // a new row: its insertion carries all of it
+        const auto row = std::size_t(r), old = std::size_t(o);
+        if (m_rows.itemIndex[row] == now.itemIndex[old] &&
+            m_rows.section[row] == now.section[old] &&
+            m_rows.startsSection(row) == now.startsSection(old))
+            continue;
+        if (lo < 0) lo = r;
+        hi = r;
+    }
+    if (lo < 0) return;
+    emit dataChanged(index(lo), index(hi),
                      {SectionRole, SectionIdRole, SectionStartRole, ItemIndexRole});
 }
 
@@ -294,7 +329,7 @@ GroceryListModel::GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus
     }
     m_items.resetAll();
     connect(&m_sections, &SectionMemory::changed, this, [this] {
-        m_sectionOfName.clear();
+        m_facts.resection();
         m_items.refresh();
         emit sectionsChanged();
     });
@@ -453,8 +488,8 @@ void GroceryListModel::deleteItem(int itemIndex, int listIndex) {
 void GroceryListModel::addItemToCurrentList(ItemPtr item) {
     auto list = currentList();
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
-    std::vector<std::string> keys;
-    const bool joined = joinOrAppend(*list, std::move(item), undo, keys);
+    m_facts.sync(list->items);
+    const bool joined = joinOrAppend(*list, std::move(item), undo, m_facts);
     m_items.refresh();
     saveUpdatedList(m_currentListIndex);
     if (joined) {
@@ -466,26 +501,22 @@ void GroceryListModel::addItemToCurrentList(ItemPtr item) {
 }
 
 bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
-                                    std::vector<std::string>& keys) {
-    const auto& catalog = products::Catalog::shared();
-    const std::string key = catalog.productKey(item->name);
-    // Keys of the rows, computed once per batch; the catalog remembers them per name. A
-    // ticked row joins nothing and needs none.
-    while (keys.size() < list.items.size()) {
-        const ListItem& row = *list.items[keys.size()];
-        keys.push_back(row.checked ? std::string() : catalog.productKey(row.name));
-    }
-    const products::Row added{item->name, {item->quantity, item->unit}, item->measure, false};
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
-        ListItem& row = *list.items[i];
-        if (row.checked || keys[i].empty() || keys[i] != key) continue;
+                                    ListRowFacts& facts) {
+    const ListRowFacts::Facts added = facts.factsOf(item->name);
+    const products::Row addedRow{item->name, {item->quantity, item->unit}, item->measure, false};
+    // A name without words joins nothing.
+    static const std::vector<ItemPtr> none;
+    const auto* found = added.key.empty() ? nullptr : facts.rowsWithKey(added.key);
+    for (const ItemPtr& candidate : found ? *found : none) {
+        ListItem& row = *candidate;
+        if (row.checked) continue;
         const products::Row existing{row.name, {row.quantity, row.unit}, row.measure, row.checked};
-        const auto joined = products::joinRowsByKey(keys[i], existing, key, added);
+        const auto joined = products::joinRowsByKey(added.key, existing, added.key, addedRow);
         if (!joined) continue;
         // The first change of a row in this batch keeps what it held before.
         const bool seen = std::any_of(undo.joined.begin(), undo.joined.end(),
                                       [&](const auto& j) { return j.first.get() == &row; });
-        if (!seen) undo.joined.emplace_back(list.items[i], row);
+        if (!seen) undo.joined.emplace_back(candidate, row);
         row.quantity = joined->amount.quantity;
         row.unit = joined->amount.unit;
         row.measure = joined->measure;
@@ -493,8 +524,8 @@ bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
         return true;
     }
     undo.removed.emplace_back(static_cast<int>(list.items.size()), item);
-    keys.push_back(key);
-    list.items.push_back(std::move(item));
+    list.items.push_back(item);
+    facts.append(item);
     return false;
 }
 
@@ -784,12 +815,11 @@ GroceryListModel::AddResult GroceryListModel::addIngredientsToCurrentList(
     auto list = currentList();
     if (!list) return result;
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
-    std::vector<std::string> keys;
-    keys.reserve(list->items.size() + lines.size());
+    m_facts.sync(list->items);
     for (const auto& line : lines) {
         if (products::trimmed(line).empty()) continue;
         ++result.added;
-        if (joinOrAppend(*list, itemOfLine(line), undo, keys)) ++result.joined;
+        if (joinOrAppend(*list, itemOfLine(line), undo, m_facts)) ++result.joined;
     }
     if (result.added == 0) return result;
     m_items.refresh();
@@ -813,9 +843,9 @@ int GroceryListModel::addListFromIngredients(const QString& name,
     auto list = std::make_shared<GroceryList>();
     list->name = name.toStdString();
     Undo scratch;
-    std::vector<std::string> keys;
+    ListRowFacts facts = makeRowFacts();
     for (const auto& line : lines)
-        if (!products::trimmed(line).empty()) joinOrAppend(*list, itemOfLine(line), scratch, keys);
+        if (!products::trimmed(line).empty()) joinOrAppend(*list, itemOfLine(line), scratch, facts);
     const int index = addList(std::move(list));
     setCurrentListIndex(index);
     return index;
@@ -849,14 +879,19 @@ QString GroceryListModel::nameOfSection(int sectionId) {
     return s ? QString::fromUtf8(products::sectionName(*s)) : QString();
 }
 
+ListRowFacts GroceryListModel::makeRowFacts() const {
+    return ListRowFacts{
+        [](const std::string& name) { return products::Catalog::shared().productKey(name); },
+        [this](const std::string& key) { return sectionOfKey(key); }};
+}
+
 Section GroceryListModel::sectionOfName(const std::string& name) const {
-    if (auto it = m_sectionOfName.find(name); it != m_sectionOfName.end()) return it->second;
-    const auto& catalog = products::Catalog::shared();
-    const std::string key = catalog.productKey(name);
+    return sectionOfKey(products::Catalog::shared().productKey(name));
+}
+
+Section GroceryListModel::sectionOfKey(const std::string& key) const {
     const auto learned = m_sections.learned(key);
-    const Section section = learned ? *learned : catalog.sectionOf(key);
-    m_sectionOfName.emplace(name, section);
-    return section;
+    return learned ? *learned : products::Catalog::shared().sectionOf(key);
 }
 
 void GroceryListModel::moveItemToSection(int itemIndex, int sectionId) {

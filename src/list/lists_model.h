@@ -7,14 +7,15 @@
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "core/model_registry.h"
 #include "core/observable_model.h"
 #include "core/save_status.h"
+#include "list/row_facts.h"
 #include "list/section_memory.h"
 #include "products/sections.h"
 #include "records/list_records.h"
@@ -80,17 +81,23 @@ private:
     // gets it there: one row in, out or moved, changed rows, or a reset.
     void refresh();
     void resetAll();
-    // Which rows start a section, a row's section and its place in the list may change with
-    // any move: tells the view again.
-    void announceSectionStarts();
     // Row data of `item` changed in place.
     void itemChanged(const pantrelo::ListItem* item);
     struct Rows {
         std::vector<ItemPtr> items;
         std::vector<int> itemIndex;
         std::vector<int> section;
+        // The row of each item index.
+        std::vector<int> rowOf;
+        [[nodiscard]] bool startsSection(std::size_t row) const {
+            return section[row] >= 0 && (row == 0 || section[row - 1] != section[row]);
+        }
     };
-    [[nodiscard]] Rows computeRows() const;
+    [[nodiscard]] Rows computeRows();
+    // After the rows changed to `next`, where row r was row `before(r)` of `now` (-1 for a
+    // new row): tells the view of the rows whose section, section start or place in the
+    // list changed, which a move or an insertion does not carry.
+    void announceDerived(const Rows& now, const std::function<int(int)>& before);
 
     GroceryListModel& m_owner;
     Rows m_rows;
@@ -216,6 +223,7 @@ public:
     // The section an item of this name belongs to: the one learned for the product, else
     // the dictionary's.
     [[nodiscard]] pantrelo::products::Section sectionOfName(const std::string& name) const;
+    [[nodiscard]] pantrelo::products::Section sectionOfKey(const std::string& key) const;
     // "Przenieś do działu…": the item's product belongs to `sectionId` from now on.
     Q_INVOKABLE void moveItemToSection(int itemIndex, int sectionId);
     // Moves the section one place up (-1) or down (+1) in the walking order; false at an end.
@@ -277,10 +285,12 @@ private:
         // Appended: the rows joined, with what they held before
         std::vector<std::pair<ItemPtr, pantrelo::ListItem>> joined;
     };
-    // Joins `item` into a row of `list` or appends it; true when it joined. `keys` holds the
-    // product key of each unticked row, filled as needed.
-    bool joinOrAppend(pantrelo::GroceryList& list, ItemPtr item, Undo& undo,
-                      std::vector<std::string>& keys);
+    friend class ListItemsModel;
+    // Row facts that ask the catalog for keys and this model for sections.
+    [[nodiscard]] ListRowFacts makeRowFacts() const;
+    // Joins `item` into an unticked row of the same product in `list` or appends it; true
+    // when it joined. `facts` are those of `list`'s rows.
+    bool joinOrAppend(pantrelo::GroceryList& list, ItemPtr item, Undo& undo, ListRowFacts& facts);
     void notify();
     [[nodiscard]] int indexOf(const ListPtr& list) const;
     static ItemPtr makeItem(const QString& name, qint64 quantity, int unit);
@@ -298,9 +308,9 @@ private:
     BoxSaver m_indexSaver;
     int m_currentListIndex = 0;
     SectionMemory m_sections;
-    // Sections by product name, as the rows are grouped on every change; emptied whenever
-    // what the user taught changes.
-    mutable std::unordered_map<std::string, pantrelo::products::Section> m_sectionOfName;
+    // The product key and section of each row of the current list, for joining and
+    // grouping without looking every row up again.
+    ListRowFacts m_facts = makeRowFacts();
     ListItemsModel m_items;
     Undo m_undo;
     QString m_lastAddMessage;
