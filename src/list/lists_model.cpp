@@ -502,7 +502,7 @@ void GroceryListModel::addItemToCurrentList(ItemPtr item) {
 
 bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
                                     ListRowFacts& facts) {
-    const ListRowFacts::Facts added = facts.factsOf(item->name);
+    ListRowFacts::Facts added = facts.factsOf(item->name);
     const products::Row addedRow{item->name, {item->quantity, item->unit}, item->measure, false};
     // A name without words joins nothing.
     static const std::vector<ItemPtr> none;
@@ -525,7 +525,7 @@ bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
     }
     undo.removed.emplace_back(static_cast<int>(list.items.size()), item);
     list.items.push_back(item);
-    facts.append(item);
+    facts.append(item, std::move(added));
     return false;
 }
 

@@ -13,25 +13,26 @@ void ListRowFacts::sync(const std::vector<ItemPtr>& items) {
     }
     // Only the rows between the unchanged start and the unchanged end differ: one row in,
     // out, replaced or moved, as a screen changes them, costs no lookup of the others.
-    m_indexValid = false;
-    m_byKey.clear();
     std::size_t tail = 0;
     while (tail < kept - same &&
            m_items[m_items.size() - 1 - tail] == items[items.size() - 1 - tail])
         ++tail;
     const std::size_t oldEnd = m_items.size() - tail, newEnd = items.size() - tail;
     const auto at = [](auto& v, std::size_t i) { return v.begin() + std::ptrdiff_t(i); };
+    if (newEnd == same) {
+        // Rows removed: the others keep their order, and the index stays good without them.
+        for (std::size_t i = same; m_indexValid && i < oldEnd; ++i) unindex(i);
+        m_facts.erase(at(m_facts, same), at(m_facts, oldEnd));
+        m_items.erase(at(m_items, same), at(m_items, oldEnd));
+        return;
+    }
+    dropIndex();
     if (oldEnd == same) {  // rows inserted
         std::vector<Facts> added;
         for (std::size_t i = same; i < newEnd; ++i) added.push_back(factsOf(items[i]->name));
         m_facts.insert(at(m_facts, same), std::make_move_iterator(added.begin()),
                        std::make_move_iterator(added.end()));
         m_items.insert(at(m_items, same), at(items, same), at(items, newEnd));
-        return;
-    }
-    if (newEnd == same) {  // rows removed
-        m_facts.erase(at(m_facts, same), at(m_facts, oldEnd));
-        m_items.erase(at(m_items, same), at(m_items, oldEnd));
         return;
     }
     if (oldEnd == newEnd && oldEnd - same >= 2) {
@@ -76,8 +77,12 @@ ListRowFacts::Facts ListRowFacts::factsOf(const std::string& name) const {
 }
 
 const ListRowFacts::Facts& ListRowFacts::append(const ItemPtr& item) {
+    return append(item, factsOf(item->name));
+}
+
+const ListRowFacts::Facts& ListRowFacts::append(const ItemPtr& item, Facts facts) {
     m_items.push_back(item);
-    m_facts.push_back(factsOf(item->name));
+    m_facts.push_back(std::move(facts));
     if (m_indexValid && !m_facts.back().key.empty()) m_byKey[m_facts.back().key].push_back(item);
     return m_facts.back();
 }
@@ -89,8 +94,19 @@ void ListRowFacts::resection() {
 void ListRowFacts::clear() {
     m_items.clear();
     m_facts.clear();
-    m_byKey.clear();
+    dropIndex();
+}
+
+void ListRowFacts::unindex(std::size_t row) {
+    const auto it = m_byKey.find(m_facts[row].key);
+    if (it == m_byKey.end()) return;
+    std::erase(it->second, m_items[row]);
+    if (it->second.empty()) m_byKey.erase(it);
+}
+
+void ListRowFacts::dropIndex() {
     m_indexValid = false;
+    m_byKey.clear();
 }
 
 void ListRowFacts::buildIndex() {

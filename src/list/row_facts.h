@@ -36,8 +36,10 @@ public:
     // The facts of row `i` as of the last sync.
     [[nodiscard]] const Facts& at(std::size_t i) const { return m_facts[i]; }
     [[nodiscard]] std::size_t size() const { return m_items.size(); }
-    // `item` was appended to the list last synced: its facts, kept as if synced.
+    // `item` was appended to the list last synced: its facts, kept as if synced; `facts`
+    // when they are known already.
     const Facts& append(const ItemPtr& item);
+    const Facts& append(const ItemPtr& item, Facts facts);
     // The facts of a name, as a new row of it would get them.
     [[nodiscard]] Facts factsOf(const std::string& name) const;
     // The sections again from the kept keys: what decides them has changed.
@@ -50,12 +52,15 @@ public:
 
 private:
     void buildIndex();
+    void dropIndex();
+    // Takes row `row` out of the index.
+    void unindex(std::size_t row);
 
     KeyOf m_keyOf;
     SectionOf m_sectionOf;
     std::vector<ItemPtr> m_items;
     std::vector<Facts> m_facts;
-    // Rows by product key; rebuilt after any change but growth at the end.
+    // Rows by product key; rebuilt after any change but rows added at the end or removed.
     std::unordered_map<std::string, std::vector<ItemPtr>> m_byKey;
     bool m_indexValid = false;
 };
