@@ -80,6 +80,9 @@ private:
     // Takes the rows from the current list again and tells the view the least change that
     // gets it there: one row in, out or moved, changed rows, or a reset.
     void refresh();
+    // When the list is the rows plus one item appended: inserts its row alone; false, and
+    // nothing changes, otherwise.
+    bool insertAppended();
     void resetAll();
     // Row data of `item` changed in place.
     void itemChanged(const pantrelo::ListItem* item);
