@@ -48,6 +48,104 @@ QStringList itemNames(const GroceryList& list) {
     return out;
 }
 
+// What a view knows of the rows: only what the model's signals told it, each role fetched
+// when a signal says it changed.
+struct MirrorRow {
+    QString name;
+    int itemIndex = -1, sectionId = -1;
+    bool sectionStart = false;
+};
+
+struct ViewMirror {
+    using Row = MirrorRow;
+    explicit ViewMirror(ListItemsModel& m) : model(m) {
+        fetchAll();
+        QObject::connect(&m, &QAbstractItemModel::modelReset, [this] { fetchAll(); });
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             for (int r = first; r <= last; ++r)
+                                 rows.insert(rows.begin() + r, fetch(r, {}));
+                         });
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                         });
+        QObject::connect(
+            &m, &QAbstractItemModel::rowsMoved,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                std::vector<Row> moved(rows.begin() + first, rows.begin() + last + 1);
+                rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                const int at = to > last ? to - (last - first + 1) : to;
+                rows.insert(rows.begin() + at, moved.begin(), moved.end());
+            });
+        QObject::connect(
+            &m, &QAbstractItemModel::dataChanged,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                for (int r = from.row(); r <= to.row(); ++r)
+                    rows[std::size_t(r)] = fetch(r, roles, rows[std::size_t(r)]);
+            });
+    }
+    Row fetch(int r, const QList<int>& roles, Row row = Row()) const {
+        const QModelIndex at = model.index(r);
+        const auto wanted = [&](int role) { return roles.isEmpty() || roles.contains(role); };
+        if (wanted(ListItemsModel::NameRole))
+            row.name = model.data(at, ListItemsModel::NameRole).toString();
+        if (wanted(ListItemsModel::ItemIndexRole))
+            row.itemIndex = model.data(at, ListItemsModel::ItemIndexRole).toInt();
+        if (wanted(ListItemsModel::SectionIdRole))
+            row.sectionId = model.data(at, ListItemsModel::SectionIdRole).toInt();
+        if (wanted(ListItemsModel::SectionStartRole))
+            row.sectionStart = model.data(at, ListItemsModel::SectionStartRole).toBool();
+        return row;
+    }
+    void fetchAll() {
+        rows.clear();
+        for (int r = 0; r < model.rowCount(); ++r) rows.push_back(fetch(r, {}));
+    }
+    // "name#index@section*" per row, * for a section's first row.
+    [[nodiscard]] static QString describe(const Row& row) {
+        return QStringLiteral("%1#%2@%3%4")
+            .arg(row.name)
+            .arg(row.itemIndex)
+            .arg(row.sectionId)
+            .arg(row.sectionStart ? QStringLiteral("*") : QString());
+    }
+    [[nodiscard]] QStringList told() const {
+        QStringList out;
+        for (const Row& row : rows) out << describe(row);
+        return out;
+    }
+    ListItemsModel& model;
+    std::vector<Row> rows;
+};
+
+// The rows as grouping the current list afresh gives them.
+QStringList freshRows(const GroceryListModel& model) {
+    const auto list = model.currentList();
+    if (!list) return {};
+    std::vector<int> position(pantrelo::products::kSectionCount, 0);
+    const QVariantList sections = model.sections();
+    for (int p = 0; p < sections.size(); ++p)
+        position[std::size_t(sections[p].toMap().value(QStringLiteral("id")).toInt())] = p;
+    std::vector<ViewMirror::Row> rows;
+    for (std::size_t i = 0; i < list->items.size(); ++i) {
+        const auto& name = list->items[i]->name;
+        const int section = model.grouped() ? int(model.sectionOfName(name)) : -1;
+        rows.push_back({QString::fromStdString(name), int(i), section, false});
+    }
+    if (model.grouped())
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            return position[std::size_t(a.sectionId)] < position[std::size_t(b.sectionId)];
+        });
+    QStringList out;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].sectionStart =
+            rows[r].sectionId >= 0 && (r == 0 || rows[r - 1].sectionId != rows[r].sectionId);
+        out << ViewMirror::describe(rows[r]);
+    }
+    return out;
+}
+
 }  // namespace
 
 class ListsModelTest : public QObject {
@@ -629,6 +727,85 @@ private slots:
         QVERIFY(!model.moveSection(int(pantrelo::products::Section::Dairy), -1));
         QCOMPARE(shownNames(*items),
                  QStringList({"mleko", "jabłka", "ziemniaki", "chleb", "szampon", "śrubki"}));
+    }
+
+    // Whatever the change, the rows are those that grouping the list afresh gives, and a
+    // view that follows only the signals shows the same: no change goes untold.
+    void rowsFollowEveryChange_data() {
+        QTest::addColumn<QStringList>("steps");
+        const auto steps = [](const char* text) {
+            return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        QTest::newRow("adds into sections") << steps("+mleko +chleb +jabłka +ser +gruszki +śrubki");
+        QTest::newRow("moves across sections") << steps("m0>6 m5>0 m2>4 m3>3 m1>2");
+        QTest::newRow("deletes") << steps("-0 -3 +mleko -5 -0");
+        QTest::newRow("edits") << steps("r0=szampon r4=jajka r2=chleb t1 t1");
+        QTest::newRow("joins and undo") << steps("+mleko +mleko t0 +ziemniaki L u L");
+        QTest::newRow("section order and learned") << steps("s3^ s0v S0=12 +ziemniaki g +kawa g");
+        QTest::newRow("delete with undo") << steps("d2 u d0 +chleb u");
+    }
+    void rowsFollowEveryChange() {
+        QFETCH(QStringList, steps);
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QTRY_VERIFY(model.sectionMemory().loaded());
+        model.addList(listOf("Sobota", {{"ziemniaki", false},
+                                        {"mleko", false},
+                                        {"chleb", false},
+                                        {"szampon", true},
+                                        {"jabłka", false},
+                                        {"masło", false}}));
+        auto* items = model.currentItems();
+        QAbstractItemModelTester tester(items,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewMirror view(*items);
+        for (const QString& step : steps) {
+            const QString arg = step.mid(1);
+            const int n = arg.section(QRegularExpression(QStringLiteral("[>=^v]")), 0, 0).toInt();
+            switch (step[0].toLatin1()) {
+                case '+':
+                    model.addItemToCurrentList(arg, 1, int(UnitType::count));
+                    break;
+                case '-':
+                    model.deleteItem(n, model.currentListIndex());
+                    break;
+                case 'm':
+                    model.moveItem(n, arg.section(QLatin1Char('>'), 1).toInt());
+                    break;
+                case 'r':
+                    QVERIFY(model.replaceItem(n, arg.section(QLatin1Char('='), 1), 1,
+                                              int(UnitType::count)));
+                    break;
+                case 't':
+                    model.setItemChecked(n, !model.itemChecked(n));
+                    break;
+                case 'L':
+                    model.addLinesToCurrentList({"2 jajka", "1 l mleka", "cebula"});
+                    break;
+                case 'd':
+                    model.deleteItemWithUndo(n);
+                    break;
+                case 'u':
+                    model.undo();
+                    break;
+                case 's':
+                    model.moveSection(
+                        model.sections()[n].toMap().value(QStringLiteral("id")).toInt(),
+                        arg.endsWith(QLatin1Char('^')) ? -1 : 1);
+                    break;
+                case 'S':
+                    model.moveItemToSection(n, arg.section(QLatin1Char('='), 1).toInt());
+                    break;
+                case 'g':
+                    model.setGrouped(!model.grouped());
+                    break;
+                default:
+                    QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+            }
+            QCOMPARE(view.told(), freshRows(model));
+            for (int i = 0; i < items->rowCount(); ++i)
+                QCOMPARE(items->rowOfItem(items->itemIndexAt(i)), i);
+        }
     }
 
     // "Przenieś do działu…" moves the item and every later one of that product, and both
