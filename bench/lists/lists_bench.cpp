@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
                 if (i > 0) total += micros;
                 // Back to the 500 items, untimed.
                 const auto undoBefore = box.writeOffset();
-                model.undo();
+                model.listUndo().undo();
                 waitForWrite(undoBefore);
             }
             return total / rounds;

@@ -100,7 +100,7 @@ Item {
             return
         model.deleteItemWithUndo(j)
         MessageHostKey.show("Usunięto produkt", undoMilliseconds, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
 
@@ -588,7 +588,7 @@ Item {
         target: GroceryListModel
         function onJoinedOnAdd(message) {
             MessageHostKey.show(message, screen.undoMilliseconds, "Cofnij", function () {
-                GroceryListModel.undo()
+                ListUndo.undo()
             })
         }
     }

@@ -1,14 +1,11 @@
 #include "list/lists_model.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <utility>
 
-#include "list/list_pdf.h"
 #include "products/catalog.h"
 #include "products/ingredient_line.h"
 #include "products/joining.h"
@@ -521,9 +518,22 @@ void GroceryListModel::deleteChecked(int index) {
 void GroceryListModel::deleteItem(int itemIndex, int listIndex) {
     auto& items = m_lists[static_cast<std::size_t>(listIndex)]->items;
     items.erase(items.begin() + itemIndex);
-    if (listIndex == m_currentListIndex) m_items.refresh();
+    itemsChanged(listIndex);
+}
+
+void GroceryListModel::itemsChanged(int listIndex, bool reset) {
+    if (listIndex == m_currentListIndex) {
+        if (reset)
+            m_items.resetAll();
+        else
+            m_items.refresh();
+    }
     saveUpdatedList(listIndex);
     notify();
+}
+
+void GroceryListModel::itemChangedInPlace(int listIndex, const ListItem* item) {
+    if (listIndex == m_currentListIndex) m_items.itemChanged(item);
 }
 
 void GroceryListModel::addItemToCurrentList(ItemPtr item) {
@@ -535,7 +545,7 @@ void GroceryListModel::addItemToCurrentList(ItemPtr item) {
     saveUpdatedList(m_currentListIndex);
     if (joined) {
         const QString joinedName = QString::fromStdString(undo.joined.front().first->name);
-        m_undo = std::move(undo);
+        m_undo.remember(std::move(undo));
         emit joinedOnAdd(QStringLiteral("Połączono z produktem „%1” na liście").arg(joinedName));
     }
     notify();
@@ -669,20 +679,20 @@ bool GroceryListModel::replaceItemFromText(int itemIndex, const QString& name,
 
 void GroceryListModel::deleteItemWithUndo(int itemIndex) {
     auto list = currentList();
-    m_undo = Undo{Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)],
-                  {},         {},   {}};
+    m_undo.remember(Undo{
+        Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)], {}, {}, {}});
     deleteItem(itemIndex, m_currentListIndex);
 }
 
 void GroceryListModel::deleteCurrentListWithUndo() {
     auto list = currentList();
-    m_undo = Undo{Undo::List,
-                  list,
-                  m_currentListIndex,
-                  nullptr,
-                  m_keys[static_cast<std::size_t>(m_currentListIndex)],
-                  {},
-                  {}};
+    m_undo.remember(Undo{Undo::List,
+                         list,
+                         m_currentListIndex,
+                         nullptr,
+                         m_keys[static_cast<std::size_t>(m_currentListIndex)],
+                         {},
+                         {}});
     deleteCurrentList();
 }
 
@@ -695,7 +705,7 @@ void GroceryListModel::deleteCheckedWithUndo(int index) {
         deleteChecked(index);
         return;
     }
-    m_undo = std::move(undo);
+    m_undo.remember(std::move(undo));
     deleteChecked(index);
 }
 
@@ -708,117 +718,9 @@ void GroceryListModel::appendToCurrentListWithUndo(std::vector<ItemPtr> items) {
         list->items.push_back(std::move(item));
     }
     m_items.refresh();
-    m_undo = std::move(undo);
+    m_undo.remember(std::move(undo));
     saveUpdatedList(m_currentListIndex);
     notify();
-}
-
-QString GroceryListModel::listAsText(int index) const {
-    if (index < 0 || index >= count()) return {};
-    const GroceryList& list = *m_lists[static_cast<std::size_t>(index)];
-    QString text = QString::fromStdString(list.name) + QLatin1Char('\n');
-    for (const auto& item : list.items) {
-        text += item->checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
-        text += QString::fromStdString(item->name);
-        // No amount (-1) shows no figure; the recipe's measure stands in where there is one.
-        if (item->quantity >= 0)
-            text += QStringLiteral(" – ") + QString::number(item->quantity) + QLatin1Char(' ') +
-                    QString::fromUtf8(pantrelo::unitTypeLabel(item->unit));
-        else if (!item->measure.empty())
-            text += QStringLiteral(" – ") + QString::fromStdString(item->measure);
-        text += QLatin1Char('\n');
-    }
-    return text;
-}
-
-void GroceryListModel::copyListAsText(int index) const {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(listAsText(index));
-}
-
-QString GroceryListModel::saveListAsPdf(int index, const QUrl& file) const {
-    if (index < 0 || index >= count()) return QStringLiteral("Nie ma takiej listy.");
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    QString error;
-    if (!pantrelo::writeListsPdf({m_lists[static_cast<std::size_t>(index)].get()}, path, &error))
-        return error;
-    return {};
-}
-
-QString GroceryListModel::printList(int index) const {
-    if (index < 0 || index >= count()) return QStringLiteral("Nie ma takiej listy.");
-    QString error;
-    if (pantrelo::printLists({m_lists[static_cast<std::size_t>(index)].get()}, &error) ==
-        pantrelo::PrintResult::Failed)
-        return error;
-    return {};
-}
-
-void GroceryListModel::undo() {
-    Undo undo = std::move(m_undo);
-    m_undo = Undo{};
-    switch (undo.kind) {
-        case Undo::None:
-            return;
-        case Undo::Item: {
-            const int listIndex = indexOf(undo.list);
-            if (listIndex < 0) return;
-            auto& items = undo.list->items;
-            const int row = std::min(undo.position, static_cast<int>(items.size()));
-            items.insert(items.begin() + row, undo.item);
-            if (listIndex == m_currentListIndex) m_items.refresh();
-            saveUpdatedList(listIndex);
-            notify();
-            return;
-        }
-        case Undo::Checked: {
-            const int listIndex = indexOf(undo.list);
-            if (listIndex < 0) return;
-            auto& items = undo.list->items;
-            for (const auto& [position, item] : undo.removed) {
-                const int row = std::min(position, static_cast<int>(items.size()));
-                items.insert(items.begin() + row, item);
-            }
-            if (listIndex == m_currentListIndex) m_items.resetAll();
-            saveUpdatedList(listIndex);
-            notify();
-            return;
-        }
-        case Undo::Appended: {
-            const int listIndex = indexOf(undo.list);
-            if (listIndex < 0) return;
-            auto& items = undo.list->items;
-            for (const auto& [position, item] : undo.removed) std::erase(items, item);
-            // Joined rows get back what they held, if they are still on the list.
-            for (const auto& [item, before] : undo.joined) {
-                if (std::find(items.begin(), items.end(), item) == items.end()) continue;
-                item->quantity = before.quantity;
-                item->unit = before.unit;
-                item->measure = before.measure;
-                if (listIndex == m_currentListIndex) m_items.itemChanged(item.get());
-            }
-            if (listIndex == m_currentListIndex) m_items.refresh();
-            saveUpdatedList(listIndex);
-            notify();
-            return;
-        }
-        case Undo::List: {
-            if (indexOf(undo.list) >= 0) return;
-            // Back under its old key, which puts it at its old place in the key order.
-            int position = 0;
-            while (position < count() &&
-                   varn::Key::compareKeys(m_keys[static_cast<std::size_t>(position)], undo.key) < 0)
-                ++position;
-            m_lists.insert(m_lists.begin() + position, undo.list);
-            m_keys.insert(m_keys.begin() + position, undo.key);
-            m_listsSaver.write([&](varn::BoxBase& box) {
-                return box.put(undo.key,
-                               varn::Value(std::shared_ptr<const varn::Object>(undo.list)));
-            });
-            m_currentListIndex = -1;  // so that the setter shows the restored list
-            setCurrentListIndex(position);
-            return;
-        }
-    }
 }
 
 // ---- products from recipes ------------------------------------------------------------------
@@ -864,7 +766,7 @@ GroceryListModel::AddResult GroceryListModel::addIngredientsToCurrentList(
     }
     if (result.added == 0) return result;
     m_items.refresh();
-    m_undo = std::move(undo);
+    m_undo.remember(std::move(undo));
     if (result.joined > 0) m_lastAddMessage = addedMessage(result.added, result.joined);
     saveUpdatedList(m_currentListIndex);
     notify();

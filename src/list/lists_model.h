@@ -6,7 +6,6 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +14,8 @@
 #include "core/model_registry.h"
 #include "core/observable_model.h"
 #include "core/save_status.h"
+#include "list/list_export.h"
+#include "list/list_undo.h"
 #include "list/row_facts.h"
 #include "list/section_memory.h"
 #include "products/sections.h"
@@ -247,20 +248,9 @@ signals:
     void joinedOnAdd(const QString& message);
 
 public:
-    Q_INVOKABLE bool canUndo() const { return m_undo.kind != Undo::None; }
-    Q_INVOKABLE void undo();
-
-    // The list at `index` as plain text for sharing: its name, then one line per item with
-    // its quantity and unit, ticked items marked.
-    [[nodiscard]] Q_INVOKABLE QString listAsText(int index) const;
-    // Puts listAsText(index) on the clipboard.
-    Q_INVOKABLE void copyListAsText(int index) const;
-    // Writes the list at `index` to the PDF file `file`; "" when written, else the reason in
-    // Polish.
-    [[nodiscard]] Q_INVOKABLE QString saveListAsPdf(int index, const QUrl& file) const;
-    // Prints the list at `index` through the system's print dialog: "" when printed or
-    // cancelled, else the Polish reason.
-    [[nodiscard]] Q_INVOKABLE QString printList(int index) const;
+    // "Cofnij" of the deletions and additions above, and the list's text, PDF and print.
+    [[nodiscard]] ListUndo& listUndo() { return m_undo; }
+    [[nodiscard]] ListExport& listExport() { return m_export; }
 
     // Closes the two boxes; the model is unusable afterwards.
     void dispose();
@@ -277,18 +267,14 @@ public:
     }
 
 private:
-    struct Undo {
-        enum Kind { None, Item, List, Checked, Appended } kind = None;
-        ListPtr list;      // the list concerned (identity)
-        int position = 0;  // item or list position
-        ItemPtr item;      // Item
-        varn::Key key;     // List: its key in "groceryLists"
-        // Checked: position and item, in order; Appended: the items appended
-        std::vector<std::pair<int, ItemPtr>> removed;
-        // Appended: the rows joined, with what they held before
-        std::vector<std::pair<ItemPtr, pantrelo::ListItem>> joined;
-    };
+    using Undo = ListUndo::Record;
+    // After the items of the list at `listIndex` changed: the rows follow (all afresh when
+    // `reset`), the list is written and the screens are told.
+    void itemsChanged(int listIndex, bool reset = false);
+    // A row of the list at `listIndex` changed in place.
+    void itemChangedInPlace(int listIndex, const pantrelo::ListItem* item);
     friend class ListItemsModel;
+    friend class ListUndo;
     // Row facts that ask the catalog for keys and this model for sections.
     [[nodiscard]] ListRowFacts makeRowFacts() const;
     // Joins `item` into an unticked row of the same product in `list` or appends it; true
@@ -315,7 +301,8 @@ private:
     // grouping without looking every row up again.
     ListRowFacts m_facts = makeRowFacts();
     ListItemsModel m_items;
-    Undo m_undo;
+    ListUndo m_undo{*this};
+    ListExport m_export{*this};
     QString m_lastAddMessage;
     bool m_disposed = false;
 };

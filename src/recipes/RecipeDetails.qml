@@ -93,7 +93,7 @@ Page {
         MessageHostKey.show(joined !== "" ? joined
                                           : "Dodano produkty z przepisu „" + title + "” do listy „"
                                             + lists.currentListName + "”", 5000, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
     function makeList() {

@@ -326,9 +326,9 @@ private slots:
             GroceryListModel model(run.s.store);
             model.addList(listOf("l", {{"a", false}, {"b", true}, {"c", false}}));
             model.deleteItemWithUndo(1);
-            QVERIFY(model.canUndo());
-            model.undo();
-            QVERIFY(!model.canUndo());
+            QVERIFY(model.listUndo().canUndo());
+            model.listUndo().undo();
+            QVERIFY(!model.listUndo().canUndo());
         }
         Run run(dir());
         GroceryListModel model(run.s.store);
@@ -342,7 +342,7 @@ private slots:
         model.addList(listOf("l", {{"a", true}, {"b", false}, {"c", true}, {"d", true}}));
         model.deleteCheckedWithUndo(0);
         QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("b"));
-        model.undo();
+        model.listUndo().undo();
         QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("abcd"));
         QCOMPARE(model.currentItems()->rowCount(), 4);
     }
@@ -356,7 +356,7 @@ private slots:
             model.deleteCurrentListWithUndo();
             QCOMPARE(model.listNames().join(QString()), QStringLiteral("ac"));
             model.newList(QStringLiteral("d"));  // a new key after every old one
-            model.undo();
+            model.listUndo().undo();
             QCOMPARE(model.listNames().join(QString()), QStringLiteral("abcd"));
             QCOMPARE(model.currentListName(), QStringLiteral("b"));
         }
@@ -481,10 +481,10 @@ private slots:
         model.addList(list);
         model.addList(listOf("Pusta", {}));
         QCOMPARE(
-            model.listAsText(0),
+            model.listExport().listAsText(0),
             QStringLiteral("Sobota\n[ ] żółty ser – 1 szt.\n[x] mleko – 9223372036854775807 l\n"));
-        QCOMPARE(model.listAsText(1), QStringLiteral("Pusta\n"));
-        QCOMPARE(model.listAsText(2), QString());
+        QCOMPARE(model.listExport().listAsText(1), QStringLiteral("Pusta\n"));
+        QCOMPARE(model.listExport().listAsText(2), QString());
     }
 
     // Products appended from a recipe land at the end of the current list and in the box;
@@ -503,9 +503,9 @@ private slots:
                      (QStringList{QStringLiteral("chleb"), QStringLiteral("mąka"),
                                   QStringLiteral("jajka")}));
             QCOMPARE(model.currentItems()->count(), 3);
-            QVERIFY(model.canUndo());
+            QVERIFY(model.listUndo().canUndo());
             model.setItemChecked(2, true);
-            model.undo();
+            model.listUndo().undo();
             QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("chleb")});
             QCOMPARE(model.currentItems()->count(), 1);
             model.appendToCurrentListWithUndo(
@@ -551,10 +551,11 @@ private slots:
         Run run(dir());
         GroceryListModel model(run.s.store);
         model.addList(sobota);
-        QCOMPARE(model.saveListAsPdf(0, QUrl::fromLocalFile(dir() + QStringLiteral("/jedna.pdf"))),
+        QCOMPARE(model.listExport().saveListAsPdf(
+                     0, QUrl::fromLocalFile(dir() + QStringLiteral("/jedna.pdf"))),
                  QString());
         QVERIFY(QFileInfo(dir() + QStringLiteral("/jedna.pdf")).size() > 0);
-        QVERIFY(!model.saveListAsPdf(1, QUrl::fromLocalFile(path)).isEmpty());
+        QVERIFY(!model.listExport().saveListAsPdf(1, QUrl::fromLocalFile(path)).isEmpty());
     }
 
     void disposeClosesBothBoxes() {
@@ -620,8 +621,8 @@ private slots:
             // Written, measures included.
             QCOMPARE(rowsOf(*run.lists().get(run.lists().keyAt(0))->record<GroceryList>()),
                      expected);
-            QVERIFY(model.canUndo());
-            model.undo();
+            QVERIFY(model.listUndo().canUndo());
+            model.listUndo().undo();
             QCOMPARE(rowsOf(*model.lists()[0]), before);
             QCOMPARE(model.currentItems()->count(), 4);
         }
@@ -651,7 +652,7 @@ private slots:
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(3));
         QCOMPARE(model.lists()[0]->items[2]->quantity, 2);
         QCOMPARE(model.lists()[0]->items[2]->unit, UnitType::kilograms);
-        model.undo();
+        model.listUndo().undo();
         QCOMPARE(model.lists()[0]->items[2]->quantity, 1);
         QCOMPARE(model.lists()[0]->items[2]->unit, UnitType::kilograms);
         model.setItemChecked(0, true);
@@ -672,7 +673,7 @@ private slots:
                  (std::vector<Row>{{"jajka", 3, UnitType::count, ""},
                                    {"mleka", 500, UnitType::milliliters, ""},
                                    {"soli", -1, UnitType::count, "szczypta"}}));
-        QVERIFY(!model.canUndo());
+        QVERIFY(!model.listUndo().canUndo());
     }
 
     // Editing a row without an amount: an empty amount keeps it without one, with its measure;
@@ -786,7 +787,7 @@ private slots:
                     model.deleteItemWithUndo(n);
                     break;
                 case 'u':
-                    model.undo();
+                    model.listUndo().undo();
                     break;
                 case 's':
                     model.moveSection(

@@ -310,7 +310,7 @@ TestCase {
         compare(model.currentListIndex, 0)
         const pasted = createTemporaryQmlObject("import QtQuick; TextEdit {}", testCase)
         pasted.paste()
-        compare(pasted.text, model.listAsText(0))
+        compare(pasted.text, ListExport.listAsText(0))
     }
 
     // Side-panel entries by keyboard: Up and Down between them, Enter or Space opens one.
