@@ -582,7 +582,10 @@ bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
 
 GroceryListModel::ItemPtr GroceryListModel::makeItem(const QString& name, qint64 quantity,
                                                      int unit) {
-    const auto u = unit >= 0 && unit <= 4 ? static_cast<UnitType>(unit) : UnitType::count;
+    // Pieces, the last of the unit codes, also stand in for a code that is none of them.
+    const auto u = unit >= 0 && unit <= static_cast<int>(UnitType::count)
+                       ? static_cast<UnitType>(unit)
+                       : UnitType::count;
     return std::make_shared<ListItem>(name.toStdString(), false, quantity, u);
 }
 
