@@ -199,6 +199,64 @@ bool ListItemsModel::insertAppended() {
     return true;
 }
 
+bool ListItemsModel::itemMoved(int from, int to) {
+    const auto* all = items();
+    const int n = rowCount();
+    if (!all || static_cast<int>(all->size()) != n || static_cast<int>(m_rows.rowOf.size()) != n ||
+        from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return false;
+    const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
+    if ((m_rows.section[0] >= 0) != grouped) return false;  // grouping just changed
+    // Where each item of the rows went: only those between the two places shift by one.
+    const auto after = [from, to](int i) {
+        if (i == from) return to;
+        if (from < to && i > from && i <= to) return i - 1;
+        if (to < from && i >= to && i < from) return i + 1;
+        return i;
+    };
+    for (int i = 0; i < n; ++i)
+        if ((*all)[std::size_t(after(i))] !=
+            m_rows.items[std::size_t(m_rows.rowOf[std::size_t(i)])])
+            return false;  // the rows were behind the list, or more than this move happened
+    for (int& i : m_rows.itemIndex) i = after(i);
+    // The item stays in its section, whose rows keep the list's order.
+    const int row = m_rows.rowOf[std::size_t(from)];
+    const int section = m_rows.section[std::size_t(row)];
+    int first = row, last = row;
+    while (first > 0 && m_rows.section[std::size_t(first - 1)] == section) --first;
+    while (last + 1 < n && m_rows.section[std::size_t(last + 1)] == section) ++last;
+    int target = first;
+    for (int r = first; r <= last; ++r)
+        if (r != row && m_rows.itemIndex[std::size_t(r)] < to) ++target;
+    if (target != row) {
+        beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
+        const auto move = [&](auto& v) {
+            const auto at = [&v](int r) { return v.begin() + r; };
+            if (target > row)
+                std::rotate(at(row), at(row + 1), at(target + 1));
+            else
+                std::rotate(at(target), at(row), at(row + 1));
+        };
+        move(m_rows.items);
+        move(m_rows.itemIndex);
+        move(m_rows.section);
+        endMoveRows();
+    }
+    // The rows whose place in the list changed, and those the row passed: one of them may
+    // now be the first of the section.
+    int lo = std::min(row, target), hi = std::max(row, target);
+    for (int r = 0; r < n; ++r) {
+        const int i = m_rows.itemIndex[std::size_t(r)];
+        m_rows.rowOf[std::size_t(i)] = r;
+        if (i >= std::min(from, to) && i <= std::max(from, to)) {
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+        }
+    }
+    emit dataChanged(index(lo), index(hi), {ItemIndexRole, SectionStartRole});
+    return true;
+}
+
 void ListItemsModel::refresh() {
     // The most common change by far, one item added at the end, in place: rebuilding every
     // row of a long list costs more than the change itself.
@@ -639,7 +697,7 @@ void GroceryListModel::moveItem(int from, int to) {
         ItemPtr item = items[static_cast<std::size_t>(from)];
         items.erase(items.begin() + from);
         items.insert(items.begin() + dest, std::move(item));
-        m_items.refresh();
+        if (!m_items.itemMoved(from, dest)) m_items.refresh();
     }
     saveUpdatedList(m_currentListIndex);
 }

@@ -84,6 +84,9 @@ private:
     // When the list is the rows plus one item appended: inserts its row alone; false, and
     // nothing changes, otherwise.
     bool insertAppended();
+    // When the list is the rows with the item at `from` moved to `to` (its place after the
+    // move): moves that row alone within its section; false, and nothing changes, otherwise.
+    bool itemMoved(int from, int to);
     void resetAll();
     // Row data of `item` changed in place.
     void itemChanged(const pantrelo::ListItem* item);

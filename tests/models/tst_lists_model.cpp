@@ -739,6 +739,7 @@ private slots:
         };
         QTest::newRow("adds into sections") << steps("+mleko +chleb +jabłka +ser +gruszki +śrubki");
         QTest::newRow("moves across sections") << steps("m0>6 m5>0 m2>4 m3>3 m1>2");
+        QTest::newRow("moves ungrouped") << steps("g m0>6 m4>1 m2>3 m3>2 g m5>0 m0>3");
         QTest::newRow("deletes") << steps("-0 -3 +mleko -5 -0");
         QTest::newRow("edits") << steps("r0=szampon r4=jajka r2=chleb t1 t1");
         QTest::newRow("joins and undo") << steps("+mleko +mleko t0 +ziemniaki L u L");
