@@ -18,6 +18,7 @@
 #include "app/recipe_import_cli.h"
 #include "backup/backup_cli.h"
 #include "backup/backup_model.h"
+#include "core/logging.h"
 #include "core/startup.h"
 #include "platform/platform_brightness.h"
 
@@ -36,8 +37,7 @@ RunResult runWindow(const LaunchOptions& options) {
         brightness = std::make_unique<SystemBrightness>();
     Configuration configuration = Configuration::load(Configuration::defaultPath());
     // A refused value is named (never shown); the settings say it too.
-    for (const QString& problem : configuration.problems())
-        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+    for (const QString& problem : configuration.problems()) qCWarning(lcApp).noquote() << problem;
     AppRuntime runtime(std::move(brightness), std::move(configuration));
     if (const auto failure = runtime.start(documentsDirectory()))
         return {reportStartupFailure(*failure, options), false};
@@ -90,6 +90,6 @@ int main(int argc, char* argv[]) {
     // Every box is closed by now, so the new process finds them free.
     if (result.restart && !QProcess::startDetached(QApplication::applicationFilePath(),
                                                    QApplication::arguments().mid(1)))
-        std::fprintf(stderr, "pantrelo: could not start again; start Pantrelo by hand\n");
+        qCWarning(lcApp, "could not start again; start Pantrelo by hand");
     return result.status;
 }

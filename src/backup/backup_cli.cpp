@@ -9,7 +9,7 @@
 
 #include "backup/backup_files.h"
 #include "backup/backup_format.h"
-#include "core/save_status.h"
+#include "core/save_texts.h"
 #include "core/startup.h"
 #include "storage/env.h"
 #include "storage/errors.h"
@@ -34,7 +34,7 @@ int exportTo(const QString& path, const QString& home) {
     store.setConsole([](const std::string& line) { say(stderr, QString::fromStdString(line)); });
     // A box mended on the way is told as the window tells it.
     store.setRecoveryHandler([](const varn::RecoveryReport& report) {
-        say(stderr, SaveStatus::recoveryMessage(report));
+        say(stderr, pantrelo::save_texts::recoveryMessage(report));
     });
     int status = kExitOk;
     try {
@@ -45,13 +45,15 @@ int exportTo(const QString& path, const QString& home) {
             contents = varn::waitFor(executor, readBoxes(store));
         } catch (const varn::IoError& e) {
             if (e.condition() == varn::IoCondition::Locked) throw;
-            throw BackupError(QStringLiteral("nie można odczytać danych: %1")
-                                  .arg(SaveStatus::openCauseOf(std::current_exception())));
+            throw BackupError(
+                QStringLiteral("nie można odczytać danych: %1")
+                    .arg(pantrelo::save_texts::openCauseOf(std::current_exception())));
         } catch (const BackupError&) {
             throw;
         } catch (...) {
-            throw BackupError(QStringLiteral("nie można odczytać danych: %1")
-                                  .arg(SaveStatus::openCauseOf(std::current_exception())));
+            throw BackupError(
+                QStringLiteral("nie można odczytać danych: %1")
+                    .arg(pantrelo::save_texts::openCauseOf(std::current_exception())));
         }
         const QByteArray json = toJson(contents, QDateTime::currentDateTimeUtc());
         QSaveFile file(path);

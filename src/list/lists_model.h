@@ -11,9 +11,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
-#include "core/save_status.h"
 #include "list/list_export.h"
 #include "list/list_undo.h"
 #include "list/row_facts.h"
