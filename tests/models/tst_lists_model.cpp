@@ -146,6 +146,55 @@ QStringList freshRows(const GroceryListModel& model) {
     return out;
 }
 
+// One step of a script of changes to the current list: "+name" adds, "-i" deletes, "mi>j"
+// moves, "ri=name" replaces, "ti" ticks or unticks, "L" adds recipe lines, "di" deletes with
+// undo, "u" undoes, "si^"/"siv" moves the i-th section up or down, "Si=s" moves an item to
+// section s, "g" turns grouping over, "ci" makes list i current. False for an unknown step.
+bool applyStep(GroceryListModel& model, const QString& step) {
+    const QString arg = step.mid(1);
+    const int n = arg.section(QRegularExpression(QStringLiteral("[>=^v]")), 0, 0).toInt();
+    switch (step[0].toLatin1()) {
+        case '+':
+            model.addItemToCurrentList(arg, 1, int(UnitType::count));
+            return true;
+        case '-':
+            model.deleteItem(n, model.currentListIndex());
+            return true;
+        case 'm':
+            model.moveItem(n, arg.section(QLatin1Char('>'), 1).toInt());
+            return true;
+        case 'r':
+            return model.replaceItem(n, arg.section(QLatin1Char('='), 1), 1, int(UnitType::count));
+        case 't':
+            model.setItemChecked(n, !model.itemChecked(n));
+            return true;
+        case 'L':
+            model.addLinesToCurrentList({"2 jajka", "1 l mleka", "cebula"});
+            return true;
+        case 'd':
+            model.deleteItemWithUndo(n);
+            return true;
+        case 'u':
+            model.listUndo().undo();
+            return true;
+        case 's':
+            model.moveSection(model.sections()[n].toMap().value(QStringLiteral("id")).toInt(),
+                              arg.endsWith(QLatin1Char('^')) ? -1 : 1);
+            return true;
+        case 'S':
+            model.moveItemToSection(n, arg.section(QLatin1Char('='), 1).toInt());
+            return true;
+        case 'g':
+            model.setGrouped(!model.grouped());
+            return true;
+        case 'c':
+            model.changeListToIndex(n);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 class ListsModelTest : public QObject {
@@ -762,52 +811,59 @@ private slots:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         ViewMirror view(*items);
         for (const QString& step : steps) {
-            const QString arg = step.mid(1);
-            const int n = arg.section(QRegularExpression(QStringLiteral("[>=^v]")), 0, 0).toInt();
-            switch (step[0].toLatin1()) {
-                case '+':
-                    model.addItemToCurrentList(arg, 1, int(UnitType::count));
-                    break;
-                case '-':
-                    model.deleteItem(n, model.currentListIndex());
-                    break;
-                case 'm':
-                    model.moveItem(n, arg.section(QLatin1Char('>'), 1).toInt());
-                    break;
-                case 'r':
-                    QVERIFY(model.replaceItem(n, arg.section(QLatin1Char('='), 1), 1,
-                                              int(UnitType::count)));
-                    break;
-                case 't':
-                    model.setItemChecked(n, !model.itemChecked(n));
-                    break;
-                case 'L':
-                    model.addLinesToCurrentList({"2 jajka", "1 l mleka", "cebula"});
-                    break;
-                case 'd':
-                    model.deleteItemWithUndo(n);
-                    break;
-                case 'u':
-                    model.listUndo().undo();
-                    break;
-                case 's':
-                    model.moveSection(
-                        model.sections()[n].toMap().value(QStringLiteral("id")).toInt(),
-                        arg.endsWith(QLatin1Char('^')) ? -1 : 1);
-                    break;
-                case 'S':
-                    model.moveItemToSection(n, arg.section(QLatin1Char('='), 1).toInt());
-                    break;
-                case 'g':
-                    model.setGrouped(!model.grouped());
-                    break;
-                default:
-                    QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
-            }
+            QVERIFY2(applyStep(model, step), qPrintable(step));
             QCOMPARE(view.told(), freshRows(model));
             for (int i = 0; i < items->rowCount(); ++i)
                 QCOMPARE(items->rowOfItem(items->itemIndexAt(i)), i);
         }
+    }
+
+    // A product added joins the first unticked row of it that is on the list now, whatever
+    // happened to the rows before: never a row deleted or replaced, nor one of another list.
+    void joiningFollowsTheRows_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("list");
+        const auto steps = [](const char* text) {
+            return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        // Each list as "name quantity, …", the two lists apart by " | ".
+        QTest::newRow("joins") << steps("+mleko +chleb") << "mleko 2, chleb 2 | mleko 1";
+        QTest::newRow("deleted row") << steps("-0 +mleko") << "chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("replaced row")
+            << steps("r0=ser +mleko +ser") << "ser 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("ticked row")
+            << steps("t0 +mleko t0 +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("moved rows")
+            << steps("t0 +mleko m2>0 t1 +mleko") << "mleko 2, mleko 1, chleb 1 | mleko 1";
+        // The deletion comes back beside the row added meanwhile, and is the one joined.
+        QTest::newRow("undone deletion")
+            << steps("d0 +mleko u +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("restored row") << steps("d1 u +chleb") << "mleko 1, chleb 2 | mleko 1";
+        QTest::newRow("other list") << steps("c1 +mleko c0 +mleko") << "mleko 2, chleb 1 | mleko 2";
+        // Litres and pieces stay apart; a joined row deleted takes no more.
+        QTest::newRow("recipe then by hand")
+            << steps("L +jajko -2 +jajko")
+            << "mleko 1, chleb 1, mleka 1, cebula -1, jajko 1 | mleko 1";
+    }
+    void joiningFollowsTheRows() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, list);
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QTRY_VERIFY(model.sectionMemory().loaded());
+        model.addList(listOf("Sobota", {{"mleko", false}, {"chleb", false}}));
+        model.addList(listOf("Niedziela", {{"mleko", false}}));
+        for (const QString& step : steps) QVERIFY2(applyStep(model, step), qPrintable(step));
+        QStringList lists;
+        for (const auto& each : model.lists()) {
+            QStringList rows;
+            for (const auto& item : each->items)
+                rows << QStringLiteral("%1 %2")
+                            .arg(QString::fromStdString(item->name))
+                            .arg(item->quantity);
+            lists << rows.join(QStringLiteral(", "));
+        }
+        QCOMPARE(lists.join(QStringLiteral(" | ")), list);
     }
 
     // "Przenieś do działu…" moves the item and every later one of that product, and both
