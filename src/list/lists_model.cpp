@@ -164,38 +164,43 @@ void ListItemsModel::itemChanged(const ListItem* item) {
 bool ListItemsModel::insertAppended() {
     const auto* all = items();
     const std::size_t n = m_rows.items.size();
-    if (!all || all->size() != n + 1 || m_rows.rowOf.size() != n) return false;
+    // Beyond a few dozen rows, one reset tells a view as much for less.
+    constexpr std::size_t kMostInserted = 64;
+    if (!all || all->size() <= n || all->size() - n > kMostInserted || m_rows.rowOf.size() != n)
+        return false;
     for (std::size_t i = 0; i < n; ++i)
         if (m_rows.items[std::size_t(m_rows.rowOf[i])] != (*all)[i]) return false;
     const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
     if (n > 0 && (m_rows.section[0] >= 0) != grouped) return false;  // grouping just changed
-    int section = -1;
-    std::size_t at = n;
-    if (grouped) {
-        ListRowFacts& facts = m_owner.m_facts;
-        facts.sync(*all);
-        section = static_cast<int>(facts.at(n).section);
-        // Last of its section: before the first row of a later section.
-        const SectionMemory& memory = m_owner.sectionMemory();
-        const int position = memory.positionOf(facts.at(n).section);
-        at = std::size_t(
-            std::partition_point(m_rows.section.begin(), m_rows.section.end(),
+    ListRowFacts& facts = m_owner.m_facts;
+    if (grouped) facts.sync(*all);
+    const SectionMemory& memory = m_owner.sectionMemory();
+    for (std::size_t i = n; i < all->size(); ++i) {
+        int section = -1;
+        std::size_t at = i;
+        if (grouped) {
+            section = static_cast<int>(facts.at(i).section);
+            // Last of its section: before the first row of a later section.
+            const int position = memory.positionOf(facts.at(i).section);
+            at = std::size_t(std::partition_point(
+                                 m_rows.section.begin(), m_rows.section.end(),
                                  [&](int s) { return memory.positionOf(Section(s)) <= position; }) -
-            m_rows.section.begin());
+                             m_rows.section.begin());
+        }
+        const int row = static_cast<int>(at);
+        beginInsertRows({}, row, row);
+        const auto offset = std::ptrdiff_t(at);
+        m_rows.items.insert(m_rows.items.begin() + offset, (*all)[i]);
+        m_rows.itemIndex.insert(m_rows.itemIndex.begin() + offset, static_cast<int>(i));
+        m_rows.section.insert(m_rows.section.begin() + offset, section);
+        for (int& r : m_rows.rowOf)
+            if (r >= row) ++r;
+        m_rows.rowOf.push_back(row);
+        endInsertRows();
+        // The new row ends its section, so no other row's section start changes, and the
+        // items before it keep their places in the list.
     }
-    const int row = static_cast<int>(at);
-    beginInsertRows({}, row, row);
-    const auto offset = std::ptrdiff_t(at);
-    m_rows.items.insert(m_rows.items.begin() + offset, all->back());
-    m_rows.itemIndex.insert(m_rows.itemIndex.begin() + offset, static_cast<int>(n));
-    m_rows.section.insert(m_rows.section.begin() + offset, section);
-    for (int& r : m_rows.rowOf)
-        if (r >= row) ++r;
-    m_rows.rowOf.push_back(row);
-    endInsertRows();
     emit countChanged();
-    // The new row ends its section, so no other row's section start changes, and the items
-    // before it keep their places in the list.
     return true;
 }
 
@@ -258,8 +263,8 @@ bool ListItemsModel::itemMoved(int from, int to) {
 }
 
 void ListItemsModel::refresh() {
-    // The most common change by far, one item added at the end, in place: rebuilding every
-    // row of a long list costs more than the change itself.
+    // The most common change by far, items added at the end, in place: rebuilding every row
+    // of a long list costs more than the change itself.
     if (insertAppended()) return;
     Rows next = computeRows();
     Rows& now = m_rows;

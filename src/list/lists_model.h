@@ -81,8 +81,8 @@ private:
     // Takes the rows from the current list again and tells the view the least change that
     // gets it there: one row in, out or moved, changed rows, or a reset.
     void refresh();
-    // When the list is the rows plus one item appended: inserts its row alone; false, and
-    // nothing changes, otherwise.
+    // When the list is the rows plus a few items appended: inserts their rows alone, each at
+    // the end of its section; false, and nothing changes, otherwise.
     bool insertAppended();
     // When the list is the rows with the item at `from` moved to `to` (its place after the
     // move): moves that row alone within its section; false, and nothing changes, otherwise.
