@@ -1,6 +1,7 @@
 // Start-up: the toolkit, the box store in the documents directory with its three boxes, the
-// models' declarations, then the root window. `--export FILE` / `--import FILE` run a backup
-// and `--import-recipe SOURCE` adds a recipe from a web page, without a window instead.
+// models' declarations, then the root window. `--export FILE` / `--import FILE` run a backup,
+// `--import-recipe SOURCE` adds a recipe from a web page and `--help` / `--version` answer,
+// without a window instead (app/command_line.h reads every option).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
@@ -11,12 +12,11 @@
 
 #include "app/app_runtime.h"
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/fonts.h"
 #include "app/launch_driver.h"
 #include "app/qml_modules.h"
-#include "app/recipe_import_cli.h"
-#include "backup/backup_cli.h"
 #include "backup/backup_model.h"
 #include "core/logging.h"
 #include "core/startup.h"
@@ -63,30 +63,16 @@ RunResult runWindow(const LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (pantrelo::recipe_cli::isCommandLine(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return *pantrelo::recipe_cli::runCommandLine(QCoreApplication::arguments(),
-                                                     documentsDirectory());
-    }
-    if (LaunchOptions::asksForHelp(argc, argv)) {
-        // The options are listed without a window system too.
-        QCoreApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("Pantrelo"));
-        app.setApplicationVersion(QStringLiteral(PANTRELO_VERSION));
-        (void)LaunchOptions::parse(QCoreApplication::arguments());
-        return 0;
-    }
-    if (pantrelo::backup::isCommandLine(argc, argv)) {
+    const CommandLine command = CommandLine::parse(CommandLine::arguments(argc, argv));
+    if (command.action != CommandLine::Action::Window) {
         // No window system needed: this runs from scripts and scheduled tasks.
         QCoreApplication app(argc, argv);
-        return *pantrelo::backup::runCommandLine(QCoreApplication::arguments(),
-                                                 documentsDirectory());
+        return command.runWithoutWindow(documentsDirectory());
     }
     // A QApplication, not only a QGuiApplication: the system's print dialog is a widget.
     QApplication app(argc, argv);
     configureApplication(app);
-    const LaunchOptions options = LaunchOptions::parse(QApplication::arguments());
-    const RunResult result = runWindow(options);
+    const RunResult result = runWindow(command.launch);
     // Every box is closed by now, so the new process finds them free.
     if (result.restart && !QProcess::startDetached(QApplication::applicationFilePath(),
                                                    QApplication::arguments().mid(1)))

@@ -39,8 +39,7 @@ Item {
     // The side sheet while it is open.
     property var sideSheet: null
     // Behind the wide layout's panels, for the content frame's corners.
-    property color surfaceColor: AppColors.background(dark)
-    readonly property bool dark: SettingsModel.dark
+    property color surfaceColor: AppColors.background()
 
     // The section screens, in section order. Each section's own screen takes the place of
     // its placeholder when it is built.
@@ -276,7 +275,6 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: !shell.wide && stack.depth === 1 ? 88 : 16
         width: Math.min(parent.width - 32, 560)
-        dark: shell.dark
     }
 
     UnsavedNotice {
@@ -285,7 +283,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        dark: shell.dark
     }
 
     // The keyboard focus is never lost: when a menu, a dialog, the side sheet or a page

@@ -10,7 +10,7 @@ QtObject {
 
     // The screen that asks; the dialogs open over its window.
     property Item owner
-    readonly property int undoMilliseconds: 5000
+    readonly property int undoMilliseconds: MessageDurations.standard
 
     function lists() { return GroceryListModel }
 
@@ -68,7 +68,7 @@ QtObject {
     function copyAsText() {
         const model = lists()
         ListExport.copyListAsText(model.currentListIndex)
-        MessageHostKey.show("Skopiowano listę „" + model.currentListName + "” do schowka", 4000)
+        MessageHostKey.show("Skopiowano listę „" + model.currentListName + "” do schowka", MessageDurations.brief)
     }
     function saveAsPdf() {
         const model = lists()
@@ -84,7 +84,8 @@ QtObject {
             const lists = GroceryListModel
             const error = ListExport.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
             MessageHostKey.show(error === "" ? "Zapisano listę „" + lists.currentListName + "” jako PDF"
-                                             : "Nie udało się zapisać pliku PDF. " + error, 5000)
+                                             : "Nie udało się zapisać pliku PDF. " + error,
+                               MessageDurations.standard)
             dialog.destroy()
         })
         dialog.rejected.connect(function () { dialog.destroy() })
@@ -96,7 +97,8 @@ QtObject {
         const model = lists()
         const error = ListExport.printList(model.currentListIndex)
         if (error !== "")
-            MessageHostKey.show("Nie udało się wydrukować listy. " + error, 8000)
+            MessageHostKey.show("Nie udało się wydrukować listy. " + error,
+                                MessageDurations.failure)
     }
 
     function offerUndo(text) {

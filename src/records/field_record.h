@@ -107,9 +107,4 @@ private:
     std::vector<std::pair<std::uint8_t, varn::Value>> m_fields;  // a handful at most
 };
 
-inline void writeField(varn::BinaryWriter& writer, std::uint8_t index, const varn::Value& value) {
-    writer.writeByte(index);
-    writer.writeValue(value);
-}
-
 }  // namespace pantrelo::records
