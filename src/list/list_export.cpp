@@ -2,18 +2,12 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQmlEngine>
 
 #include "list/list_pdf.h"
 #include "list/lists_model.h"
 
 ListExport* ListExport::create(QQmlEngine* engine, QJSEngine* js) {
-    GroceryListModel* lists = GroceryListModel::create(engine, js);
-    if (!lists) return nullptr;
-    ListExport* out = &lists->listExport();
-    // It lives as long as the lists; the engine never owns it.
-    QQmlEngine::setObjectOwnership(out, QQmlEngine::CppOwnership);
-    return out;
+    return GroceryListModel::singletonPart(engine, js, &GroceryListModel::listExport);
 }
 
 const pantrelo::GroceryList* ListExport::listAt(int index) const {

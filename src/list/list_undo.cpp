@@ -1,17 +1,11 @@
 #include "list/list_undo.h"
 
-#include <QQmlEngine>
 #include <algorithm>
 
 #include "list/lists_model.h"
 
 ListUndo* ListUndo::create(QQmlEngine* engine, QJSEngine* js) {
-    GroceryListModel* lists = GroceryListModel::create(engine, js);
-    if (!lists) return nullptr;
-    ListUndo* undo = &lists->listUndo();
-    // It lives as long as the lists; the engine never owns it.
-    QQmlEngine::setObjectOwnership(undo, QQmlEngine::CppOwnership);
-    return undo;
+    return GroceryListModel::singletonPart(engine, js, &GroceryListModel::listUndo);
 }
 
 void ListUndo::undo() {

@@ -254,6 +254,17 @@ public:
     // "Cofnij" of the deletions and additions above, and the list's text, PDF and print.
     [[nodiscard]] ListUndo& listUndo() { return m_undo; }
     [[nodiscard]] ListExport& listExport() { return m_export; }
+    // That part of the screens' instance, for the part's own QML singleton; the engine never
+    // owns it.
+    template <class Part>
+    static Part* singletonPart(QQmlEngine* engine, QJSEngine* js,
+                               Part& (GroceryListModel::*part)()) {
+        GroceryListModel* lists = create(engine, js);
+        if (!lists) return nullptr;
+        Part* object = &(lists->*part)();
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        return object;
+    }
 
     // Closes the two boxes; the model is unusable afterwards.
     void dispose();

@@ -146,6 +146,11 @@ QStringList freshRows(const GroceryListModel& model) {
     return out;
 }
 
+// A script of steps for applyStep, apart by spaces.
+QStringList stepsOf(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
 // One step of a script of changes to the current list: "+name" adds, "-i" deletes, "mi>j"
 // moves, "ri=name" replaces, "ti" ticks or unticks, "L" adds recipe lines, "di" deletes with
 // undo, "u" undoes, "si^"/"siv" moves the i-th section up or down, "Si=s" moves an item to
@@ -783,17 +788,15 @@ private slots:
     // view that follows only the signals shows the same: no change goes untold.
     void rowsFollowEveryChange_data() {
         QTest::addColumn<QStringList>("steps");
-        const auto steps = [](const char* text) {
-            return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        };
-        QTest::newRow("adds into sections") << steps("+mleko +chleb +jabłka +ser +gruszki +śrubki");
-        QTest::newRow("moves across sections") << steps("m0>6 m5>0 m2>4 m3>3 m1>2");
-        QTest::newRow("moves ungrouped") << steps("g m0>6 m4>1 m2>3 m3>2 g m5>0 m0>3");
-        QTest::newRow("deletes") << steps("-0 -3 +mleko -5 -0");
-        QTest::newRow("edits") << steps("r0=szampon r4=jajka r2=chleb t1 t1");
-        QTest::newRow("joins and undo") << steps("+mleko +mleko t0 +ziemniaki L u L");
-        QTest::newRow("section order and learned") << steps("s3^ s0v S0=12 +ziemniaki g +kawa g");
-        QTest::newRow("delete with undo") << steps("d2 u d0 +chleb u");
+        QTest::newRow("adds into sections")
+            << stepsOf("+mleko +chleb +jabłka +ser +gruszki +śrubki");
+        QTest::newRow("moves across sections") << stepsOf("m0>6 m5>0 m2>4 m3>3 m1>2");
+        QTest::newRow("moves ungrouped") << stepsOf("g m0>6 m4>1 m2>3 m3>2 g m5>0 m0>3");
+        QTest::newRow("deletes") << stepsOf("-0 -3 +mleko -5 -0");
+        QTest::newRow("edits") << stepsOf("r0=szampon r4=jajka r2=chleb t1 t1");
+        QTest::newRow("joins and undo") << stepsOf("+mleko +mleko t0 +ziemniaki L u L");
+        QTest::newRow("section order and learned") << stepsOf("s3^ s0v S0=12 +ziemniaki g +kawa g");
+        QTest::newRow("delete with undo") << stepsOf("d2 u d0 +chleb u");
     }
     void rowsFollowEveryChange() {
         QFETCH(QStringList, steps);
@@ -823,26 +826,24 @@ private slots:
     void joiningFollowsTheRows_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("list");
-        const auto steps = [](const char* text) {
-            return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        };
         // Each list as "name quantity, …", the two lists apart by " | ".
-        QTest::newRow("joins") << steps("+mleko +chleb") << "mleko 2, chleb 2 | mleko 1";
-        QTest::newRow("deleted row") << steps("-0 +mleko") << "chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("joins") << stepsOf("+mleko +chleb") << "mleko 2, chleb 2 | mleko 1";
+        QTest::newRow("deleted row") << stepsOf("-0 +mleko") << "chleb 1, mleko 1 | mleko 1";
         QTest::newRow("replaced row")
-            << steps("r0=ser +mleko +ser") << "ser 2, chleb 1, mleko 1 | mleko 1";
+            << stepsOf("r0=ser +mleko +ser") << "ser 2, chleb 1, mleko 1 | mleko 1";
         QTest::newRow("ticked row")
-            << steps("t0 +mleko t0 +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
+            << stepsOf("t0 +mleko t0 +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
         QTest::newRow("moved rows")
-            << steps("t0 +mleko m2>0 t1 +mleko") << "mleko 2, mleko 1, chleb 1 | mleko 1";
+            << stepsOf("t0 +mleko m2>0 t1 +mleko") << "mleko 2, mleko 1, chleb 1 | mleko 1";
         // The deletion comes back beside the row added meanwhile, and is the one joined.
         QTest::newRow("undone deletion")
-            << steps("d0 +mleko u +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
-        QTest::newRow("restored row") << steps("d1 u +chleb") << "mleko 1, chleb 2 | mleko 1";
-        QTest::newRow("other list") << steps("c1 +mleko c0 +mleko") << "mleko 2, chleb 1 | mleko 2";
+            << stepsOf("d0 +mleko u +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("restored row") << stepsOf("d1 u +chleb") << "mleko 1, chleb 2 | mleko 1";
+        QTest::newRow("other list")
+            << stepsOf("c1 +mleko c0 +mleko") << "mleko 2, chleb 1 | mleko 2";
         // Litres and pieces stay apart; a joined row deleted takes no more.
         QTest::newRow("recipe then by hand")
-            << steps("L +jajko -2 +jajko")
+            << stepsOf("L +jajko -2 +jajko")
             << "mleko 1, chleb 1, mleka 1, cebula -1, jajko 1 | mleko 1";
     }
     void joiningFollowsTheRows() {
