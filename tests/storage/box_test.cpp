@@ -2,6 +2,7 @@
 // store's registry of boxes and codecs, and its error messages.
 #include <climits>
 
+#include "storage/internal/keystore.h"
 #include "support/store_fixtures.h"
 
 using namespace varn;
@@ -59,7 +60,7 @@ TEST_F(BoxTest, DeletingAnAbsentKeyAppendsNothing) {
     waitFor(ex, box->put("present", Value(1)));
     waitFor(ex, box->put("present", Value(2)));
     const Bytes before = file();
-    const auto dead = box->keystore().deletedEntries();
+    const auto dead = box->stats().deadFrames;
     for (Key key : {Key("absent"), Key(7)}) {
         auto result = box->deleteKey(key);
         EXPECT_TRUE(result.isReady());
@@ -68,7 +69,7 @@ TEST_F(BoxTest, DeletingAnAbsentKeyAppendsNothing) {
     }
     ex.drain();
     EXPECT_EQ(file(), before);
-    EXPECT_EQ(box->keystore().deletedEntries(), dead);
+    EXPECT_EQ(box->stats().deadFrames, dead);
 }
 
 // A write of a value that no codec can encode.
@@ -215,7 +216,7 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
         auto result = box->put(k, Value("w" + std::to_string(j)));
         if (j < c.deadFrames - 1) {
             waitFor(ex, result);
-            ASSERT_EQ(box->keystore().deletedEntries(), j + 1) << "no compaction before the last";
+            ASSERT_EQ(box->stats().deadFrames, j + 1) << "no compaction before the last";
         } else {
             waitFor(ex, result);
         }
@@ -226,7 +227,7 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
 
     const auto frames = scanFile(file());
     if (c.compacts) {
-        EXPECT_EQ(box->keystore().deletedEntries(), 0);
+        EXPECT_EQ(box->stats().deadFrames, 0);
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.entries));
         std::vector<Key> keys;
         std::uint64_t next = 0;
@@ -238,7 +239,7 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
         EXPECT_EQ(keys, order) << "live frames keep the order of their previous offsets";
         EXPECT_EQ(box->writeOffset(), static_cast<std::int64_t>(next));
     } else {
-        EXPECT_EQ(box->keystore().deletedEntries(), c.deadFrames);
+        EXPECT_EQ(box->stats().deadFrames, c.deadFrames);
         EXPECT_EQ(frames.size(), static_cast<std::size_t>(c.entries + c.deadFrames));
     }
     EXPECT_FALSE(fs::exists(dir.file(kName + ".varnc")));
@@ -277,7 +278,7 @@ TEST_F(BoxTest, DeletingEverythingCompactsToAnEmptyFile) {
     ex.drain();
     for (int k = 0; k < 61; ++k) (void)box->deleteKey(k);
     ex.drain();
-    EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    EXPECT_EQ(box->stats().deadFrames, 0);
     EXPECT_EQ(file().size(), 0u);
     EXPECT_EQ(box->writeOffset(), 0);
     reopenBox();
@@ -294,7 +295,7 @@ TEST_F(BoxTest, ExplicitCompactionKeepsOneFramePerLiveEntry) {
     waitFor(ex, box->compact());
     const auto frames = scanFile(file());
     ASSERT_EQ(frames.size(), 4u);
-    EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    EXPECT_EQ(box->stats().deadFrames, 0);
     reopenBox();
     EXPECT_EQ(box->entries(),
               (Content{{0, Value(20)}, {1, Value(21)}, {3, Value(23)}, {4, Value(24)}}));
@@ -313,7 +314,7 @@ TEST_F(BoxTest, WritesIssuedWhileCompactionIsQueuedSurviveIt) {
     });
     ex.drain();
     EXPECT_EQ(box->entries(), (Content{{0, Value("x")}, {1, Value(5)}, {2, Value("new")}}));
-    EXPECT_EQ(box->keystore().deletedEntries(), 0) << "counted from the compaction on";
+    EXPECT_EQ(box->stats().deadFrames, 0) << "counted from the compaction on";
     // A later compaction copies frames by their recorded offsets, the restored one included.
     for (int i = 0; i < 3; ++i) (void)box->put(2, Value(i));
     ex.drain();

@@ -14,8 +14,8 @@
 
 #include "storage/env.h"
 #include "storage/frame.h"
-#include "storage/frame_index.h"
-#include "storage/page_array.h"
+#include "storage/internal/frame_index.h"
+#include "storage/internal/page_array.h"
 
 namespace varn {
 
