@@ -146,9 +146,11 @@ std::vector<std::pair<Key, Value>> BoxBase::entries() const {
     return out;
 }
 
-void BoxBase::visitEntries(void (*visit)(void*, const Key&, const Value&), void* context) const {
+void BoxBase::visitFrames(void (*visit)(void*, const Frame*, std::size_t), void* context) const {
     checkOpen();
-    for (const Frame& f : m_keystore.frames()) visit(context, f.key, f.value);
+    m_keystore.frames().forEachLeaf([&](const Frame* frames, int count) {
+        visit(context, frames, static_cast<std::size_t>(count));
+    });
 }
 
 std::int64_t BoxBase::lastIntKey() const {

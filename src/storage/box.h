@@ -132,9 +132,11 @@ public:
     // must not change the box.
     template <class Visit>
     void forEachEntry(Visit&& visit) const {
-        visitEntries(
-            [](void* context, const Key& key, const Value& value) {
-                (*static_cast<std::remove_reference_t<Visit>*>(context))(key, value);
+        // A leaf of the index at a time, so that the loop over its entries inlines `visit`.
+        visitFrames(
+            [](void* context, const Frame* frames, std::size_t count) {
+                auto& v = *static_cast<std::remove_reference_t<Visit>*>(context);
+                for (std::size_t i = 0; i < count; ++i) v(frames[i].key, frames[i].value);
             },
             &visit);
     }
@@ -182,7 +184,7 @@ private:
     struct Write;
 
     void checkOpen() const;
-    void visitEntries(void (*visit)(void*, const Key&, const Value&), void* context) const;
+    void visitFrames(void (*visit)(void*, const Frame*, std::size_t), void* context) const;
     void openFiles();
     void replay();
     // Replays the file as it is; false when it is damaged beyond a torn tail (nothing is

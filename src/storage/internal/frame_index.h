@@ -174,6 +174,13 @@ public:
             for (int i = 0; i < leaf->count; ++i) visit(leaf->frames[i]);
     }
 
+    // Calls `visit(frames, count)` with the frames of each leaf in key order; `visit` must not
+    // change the index.
+    template <class Visit>
+    void forEachLeaf(Visit&& visit) const {
+        for (const Leaf* leaf = m_first; leaf; leaf = leaf->next) visit(leaf->frames, leaf->count);
+    }
+
 private:
     struct Step {
         Inner* node;
