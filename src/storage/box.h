@@ -110,7 +110,6 @@ public:
             friend bool operator==(const Iterator& a, const Iterator& b) { return a.equals(b); }
 
         private:
-            friend class BoxBase;
             friend class ValueRange;
             // The index's own iterator, kept out of this header.
             struct Cursor;
@@ -153,7 +152,7 @@ public:
     Future<void> compact();
     Future<void> close();
 
-    // What `varn stat` and the compaction's strategy look at.
+    // The box in numbers, as `varn compact` reports them.
     struct Stats {
         std::size_t liveEntries = 0;
         std::int64_t deadFrames = 0;  // frames in the file that a compaction would drop

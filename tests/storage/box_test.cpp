@@ -342,6 +342,59 @@ TEST_F(BoxTest, PositionsFollowTheKeyOrder) {
     EXPECT_EQ(values, (std::vector<Value>{Value("10"), Value("A")}));
 }
 
+// Many leaves of the index, walked through the box's public cursor and visitor.
+TEST_F(BoxTest, TheWalksGoInKeyOrderAndACursorOutlivesChangesUnderIt) {
+    for (int i = 0; i < 600; ++i) {
+        (void)box->put(i * 2, Value(i));
+        (void)box->put("t" + std::to_string(i), Value("v" + std::to_string(i)));
+    }
+    ex.drain();
+    const Content expected = box->entries();
+    Content visited;
+    box->forEachEntry([&](const Key& k, const Value& v) { visited.emplace_back(k, v); });
+    EXPECT_EQ(visited, expected);
+    std::vector<Value> values;
+    for (const Value& v : box->values()) values.push_back(v);
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], expected[i].second) << i;
+
+    // A cursor copied goes on by itself; one whose entry is removed goes on with the next key.
+    auto range = box->values();
+    auto at = range.begin();
+    for (int i = 0; i < 10; ++i) ++at;  // on key 20
+    auto copy = at;
+    ++copy;
+    EXPECT_EQ(*at, Value(10));
+    EXPECT_EQ(*copy, Value(11));
+    waitFor(ex, box->deleteKey(20));
+    waitFor(ex, box->put(21, Value("new")));
+    EXPECT_EQ(*at, Value("new"));
+    EXPECT_EQ(*copy, Value(11));
+    auto end = range.begin();
+    for (std::size_t i = 0; i < box->length(); ++i) ++end;
+    EXPECT_TRUE(end == range.end());
+    EXPECT_FALSE(at == range.end());
+}
+
+TEST_F(BoxTest, StatsCountWhatTheFileHolds) {
+    EXPECT_EQ(box->lastIntKey(), -1);
+    waitFor(ex, box->put(5, Value("a")));
+    waitFor(ex, box->put(5, Value("b")));
+    waitFor(ex, box->put("k", Value("c")));
+    waitFor(ex, box->deleteKey("k"));
+    EXPECT_EQ(waitFor(ex, box->add(Value("d"))), 6);
+    for (int pass = 0; pass < 2; ++pass) {  // as written, then as replayed
+        SCOPED_TRACE(pass == 0 ? "written" : "replayed");
+        const BoxBase::Stats stats = box->stats();
+        EXPECT_EQ(stats.liveEntries, 2u);
+        EXPECT_EQ(stats.deadFrames, 2) << "the overwritten 5 and the removed k";
+        EXPECT_EQ(stats.fileBytes, static_cast<std::int64_t>(file().size()));
+        EXPECT_EQ(stats.lastIntKey, 6);
+        EXPECT_EQ(box->lastIntKey(), 6);
+        reopenBox();
+    }
+}
+
 TEST_F(BoxTest, PositionsOutOfRangeFailBeforeAnythingChanges) {
     auto empty = open("empty");
     EXPECT_TRUE(isA<RangeError>(thrownBy([&] { (void)empty->putAt(0, Value(1)); })));
@@ -531,6 +584,8 @@ TEST_F(BoxTest, TypedBoxStoresAndChecksItsRecords) {
     // A value of another kind in the file is found out when it is returned.
     waitFor(ex, points.base().put("int", Value(1)));
     EXPECT_TRUE(isA<TypeError>(thrownBy([&] { (void)points.get("int"); })));
+    EXPECT_EQ(messageOf(thrownBy([&] { (void)points.get("int"); })),
+              "type 'int' is not a subtype of type 'Point'");
 }
 
 TEST_F(BoxTest, TwoQuickOpensShareOneOpening) {
