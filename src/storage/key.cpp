@@ -32,6 +32,7 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
     if (i == n) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca < kUtf16OrderMoved || cb < kUtf16OrderMoved) return ca < cb ? -1 : 1;
     return utf16OrderByte(ca) < utf16OrderByte(cb) ? -1 : 1;
 }
 
