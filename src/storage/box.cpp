@@ -8,6 +8,7 @@
 #include "storage/internal/frame_helper.h"
 #include "storage/internal/keystore.h"
 #include "storage/internal/recovery.h"
+#include "storage/internal/replay.h"
 
 namespace varn {
 

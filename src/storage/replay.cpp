@@ -1,6 +1,8 @@
 // The replay of a box file into a keystore: a hash table finds each frame's key among those
 // seen, the live keys are radix-sorted into key order, and the frames move into the index's
 // leaves in that order.
+#include "storage/internal/replay.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
