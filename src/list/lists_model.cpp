@@ -496,7 +496,7 @@ int GroceryListModel::indexOf(const ListPtr& list) const {
 }
 
 varn::Key GroceryListModel::newListKey() {
-    m_lastKey = std::max(m_lastKey, m_listsBox.base().keystore().autoIncrementCounter()) + 1;
+    m_lastKey = std::max(m_lastKey, m_listsBox.base().lastIntKey()) + 1;
     return varn::Key(m_lastKey);
 }
 

@@ -241,13 +241,13 @@ private slots:
             (void)run.lastOpened().put("index", varn::Value(stored));
         }
         Run run(dir());
-        const auto sizeBefore = run.lastOpened().keystore().deletedEntries();
+        const auto sizeBefore = run.lastOpened().stats().deadFrames;
         GroceryListModel model(run.s.store);
         QCOMPARE(model.currentListIndex(), current);
         settle();
         // The setter writes the index back; an ignored index stays as it was.
         QCOMPARE(run.lastOpened().get("index")->asInt(), stored);
-        QCOMPARE(run.lastOpened().keystore().deletedEntries() > sizeBefore, stored == current);
+        QCOMPARE(run.lastOpened().stats().deadFrames > sizeBefore, stored == current);
     }
 
     void operationsNotifyAsOftenAsTheyShould() {
@@ -303,18 +303,18 @@ private slots:
         model.addList(listOf("m", {{"x", false}}));
         settle();
         QSignalSpy changed(&model, &GroceryListModel::changed);
-        const auto dead = run.lists().keystore().deletedEntries();
+        const auto dead = run.lists().stats().deadFrames;
 
         model.deleteChecked(0);
         QCOMPARE(changed.count(), 3);
         QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("b")});
         // Three writes while removing and one more at the end.
-        QCOMPARE(run.lists().keystore().deletedEntries() - dead, 4);
+        QCOMPARE(run.lists().stats().deadFrames - dead, 4);
 
         changed.clear();
         model.deleteChecked(1);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(run.lists().keystore().deletedEntries() - dead, 5);
+        QCOMPARE(run.lists().stats().deadFrames - dead, 5);
     }
 
     void changesSurviveARestart() {
