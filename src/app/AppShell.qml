@@ -302,15 +302,14 @@ Item {
     // Lost: nowhere, on the window or on the shell itself, or on the page under the pages
     // (where a closed page leaves it).
     function focusLost(item) {
-        return !item || item === shell || within(shell, item) || item === stack.get(0)
+        return FocusReturn.isLost(item, shell) || item === stack.get(0)
     }
     function followFocus() {
         const focused = shell.Window.activeFocusItem
         // Only the shell's own page is remembered: pages over it come and go.
         if (focused && !focusLost(focused) && within(focused, stack.get(0))) {
             lastFocused = focused
-            lastFocusReason = focused.focusReason !== undefined ? focused.focusReason
-                                                                : Qt.OtherFocusReason
+            lastFocusReason = FocusReturn.reasonOf(focused)
         } else if (focusLost(focused)) {
             Qt.callLater(shell.restoreFocus)
         }
@@ -318,9 +317,7 @@ Item {
     function restoreFocus() {
         if (!focusLost(shell.Window.activeFocusItem) || !shell.Window.window)
             return
-        if (lastFocused && lastFocused.visible && lastFocused.enabled)
-            lastFocused.forceActiveFocus(lastFocusReason)
-        else
+        if (!FocusReturn.giveBack(lastFocused, lastFocusReason))
             shell.forceActiveFocus()
     }
 

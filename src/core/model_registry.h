@@ -4,7 +4,7 @@
 // the registry; a provided service is made and owned by the runtime and only handed out here.
 //
 // A model notifies through ObservableModel::changed(). Screens reach a model or service as the
-// typed QML singleton of its class (`GroceryListModel.undo()`, `SaveStatus.unsaved`), whose
+// typed QML singleton of its class (`GroceryListModel.newList(…)`, `SaveStatus.unsaved`), whose
 // create() asks the registry installed for its engine; bindings on it render again when it
 // notifies. A model that depends on others listens to them itself.
 #pragma once

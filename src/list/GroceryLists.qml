@@ -71,7 +71,7 @@ Item {
             return null
         return promptForListItem("Wpisz nazwę produktu", null).then(function (item) {
             if (item !== null)
-                GroceryListModel.addTaskFromText(item.name, item.quantityText,
+                GroceryListModel.addItemFromText(item.name, item.quantityText,
                                                                   item.unit)
         })
     }
@@ -82,7 +82,7 @@ Item {
             return null
         return promptForListItem("Edytuj produkt", item).then(function (edited) {
             if (edited !== null)
-                GroceryListModel.replaceTaskFromText(
+                GroceryListModel.replaceItemFromText(
                     j, edited.name, edited.quantityText, edited.unit)
         })
     }
@@ -95,9 +95,9 @@ Item {
         const model = GroceryListModel
         if (j < 0 || j >= model.currentItems.count)
             return
-        model.deleteTaskWithUndo(j)
+        model.deleteItemWithUndo(j)
         MessageHostKey.show("Usunięto produkt", undoMilliseconds, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
 
@@ -109,7 +109,7 @@ Item {
     function toggleItem(j) {
         const model = GroceryListModel
         if (j >= 0 && j < model.currentItems.count)
-            model.setTaskStatus(j, !model.getTaskStatus(j))
+            model.setItemChecked(j, !model.itemChecked(j))
     }
     // The list `step` places away in the order the lists are shown: the narrow picker shows
     // them in their order, the side panel with the newest on top.
@@ -356,7 +356,7 @@ Item {
         target: GroceryListModel
         function onJoinedOnAdd(message) {
             MessageHostKey.show(message, screen.undoMilliseconds, "Cofnij", function () {
-                GroceryListModel.undo()
+                ListUndo.undo()
             })
         }
     }

@@ -67,7 +67,7 @@ QtObject {
     // Sharing the current list: as plain text on the clipboard, as a PDF file, or on paper.
     function copyAsText() {
         const model = lists()
-        model.copyListAsText(model.currentListIndex)
+        ListExport.copyListAsText(model.currentListIndex)
         MessageHostKey.show("Skopiowano listę „" + model.currentListName + "” do schowka", MessageDurations.brief)
     }
     function saveAsPdf() {
@@ -82,7 +82,7 @@ QtObject {
             + encodeURIComponent(model.currentListName.replace(/[\\/:*?"<>|]/g, "_")) + ".pdf"
         dialog.accepted.connect(function () {
             const lists = GroceryListModel
-            const error = lists.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
+            const error = ListExport.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
             MessageHostKey.show(error === "" ? "Zapisano listę „" + lists.currentListName + "” jako PDF"
                                              : "Nie udało się zapisać pliku PDF. " + error,
                                MessageDurations.standard)
@@ -95,7 +95,7 @@ QtObject {
 
     function print() {
         const model = lists()
-        const error = model.printList(model.currentListIndex)
+        const error = ListExport.printList(model.currentListIndex)
         if (error !== "")
             MessageHostKey.show("Nie udało się wydrukować listy. " + error,
                                 MessageDurations.failure)
@@ -103,7 +103,7 @@ QtObject {
 
     function offerUndo(text) {
         MessageHostKey.show(text, undoMilliseconds, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
 }

@@ -194,7 +194,7 @@ Item {
                     focusPolicy: Qt.NoFocus
                     Accessible.name: row.name
                     onToggled: {
-                        GroceryListModel.setTaskStatus(row.itemIndex, checked)
+                        GroceryListModel.setItemChecked(row.itemIndex, checked)
                         // The box follows the item again, for undo and reuse.
                         checked = Qt.binding(function () { return row.checked })
                     }

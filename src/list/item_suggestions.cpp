@@ -53,7 +53,7 @@ void ItemSuggestions::collect() {
                 auto it = byName.find(name);
                 if (it == byName.end()) {
                     it = byName.insert(name, m_candidates.size());
-                    m_candidates.push_back({name, fold(name), 0, {}, 4});
+                    m_candidates.push_back({name, fold(name), 0, {}, kDefaultUnit});
                 }
                 Candidate& c = m_candidates[*it];
                 ++c.uses;

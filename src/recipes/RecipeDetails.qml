@@ -84,7 +84,7 @@ Page {
         MessageHostKey.show(joined !== "" ? joined
                                           : "Dodano produkty z przepisu „" + title + "” do listy „"
                                             + lists.currentListName + "”", MessageDurations.standard, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
     function makeList() {

@@ -358,8 +358,7 @@ int RecipesModel::makeShoppingList(int position, QObject* lists) {
 
 int RecipesModel::addToCurrentList(int position, QObject* lists) {
     auto* listsModel = qobject_cast<GroceryListModel*>(lists);
-    if (!listsModel || position < 0 || position >= count() || !listsModel->getCurrentList())
-        return -1;
+    if (!listsModel || position < 0 || position >= count() || !listsModel->currentList()) return -1;
     return listsModel
         ->addIngredientsToCurrentList(m_recipes[static_cast<std::size_t>(position)]->products)
         .added;

@@ -86,8 +86,8 @@ public:
     }
 
     [[noreturn]] void fail(const char* field, const char* expected, const varn::Value& got) const {
-        throw varn::TypeError(std::string(m_record) + "." + field + ": type '" + got.typeName() +
-                              "' is not a subtype of type '" + expected + "'");
+        throw varn::TypeError(std::string(m_record) + "." + field + ": " +
+                              varn::notSubtypeMessage(got.typeName(), expected));
     }
 
 private:

@@ -160,7 +160,7 @@ private slots:
             for (const char* name : {"Dom", "Praca", "Działka"})
                 model.newList(QString::fromUtf8(name));
             model.setCurrentListIndex(2);
-            model.addTaskToCurrentList(QStringLiteral("mleko"), 2, 4);
+            model.addItemToCurrentList(QStringLiteral("mleko"), 2, 4);
             drain();
             QCOMPARE(app.failureMessages(), 0);
 
@@ -176,7 +176,7 @@ private slots:
             // Position 0 is "Praca" on screen; by position in the box it would be "Dom".
             model.renameList(QStringLiteral("Praca zdalna"), 0);
             model.setCurrentListIndex(1);
-            model.setTaskStatus(0, true);
+            model.setItemChecked(0, true);
             model.newList(QStringLiteral("Wakacje"));
             drain();
             QCOMPARE(app.failureMessages(), 1);
@@ -204,10 +204,10 @@ private slots:
             model.newList(QStringLiteral("Dom"));
             drain();
             app.env->failNth(FsOp::Write, 1, "grocerylists.varn", IoCondition::NoSpace);
-            model.addTaskToCurrentList(QStringLiteral("chleb"), 1, 4);
+            model.addItemToCurrentList(QStringLiteral("chleb"), 1, 4);
             drain();
             QVERIFY(app.status.unsaved());
-            model.addTaskToCurrentList(QStringLiteral("masło"), 1, 4);
+            model.addItemToCurrentList(QStringLiteral("masło"), 1, 4);
             drain();
             QVERIFY(!app.status.unsaved());
             QCOMPARE(app.failureMessages(), 1);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "storage/env.h"
-#include "storage/keystore.h"
+#include "storage/internal/keystore.h"
 
 namespace varn {
 
