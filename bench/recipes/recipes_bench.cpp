@@ -125,5 +125,23 @@ int main(int argc, char** argv) {
         rounds, [&] { found = recipes::buildEntries(reading.recipes, keys, search).size(); });
     std::printf("rebuild with search \"zurek\"  %8.2f ms (%zu entries)\n", searchMs, found);
     std::printf("ratio rebuild_search/sort %.2f (goal <= 3)\n", searchMs / sortMs);
+
+    // The search as it is typed: one rebuild per key pressed, with the case and the Polish
+    // letters the user types, the list ordered alphabetically; the figure is per key.
+    const QString typed = QStringLiteral("Żurek ćwikła");
+    std::size_t lastFound = 0;
+    const double typedMs =
+        medianMs(rounds,
+                 [&] {
+                     recipes::EntryQuery query;
+                     for (qsizetype length = 1; length <= typed.size(); ++length) {
+                         query.search = typed.left(length);
+                         lastFound = recipes::buildEntries(reading.recipes, keys, query).size();
+                     }
+                 }) /
+        static_cast<double>(typed.size());
+    std::printf("search typed \"%s\", per key  %8.2f ms (%zu entries at the end)\n",
+                typed.toUtf8().constData(), typedMs, lastFound);
+    std::printf("ratio search_typed/sort %.2f (goal <= 3)\n", typedMs / sortMs);
     return 0;
 }

@@ -4,9 +4,7 @@ import QtQuick.Controls.Material
 import Pantrelo
 import Pantrelo.Components
 import Pantrelo.List
-import Pantrelo.Map
 import Pantrelo.Navigation
-import Pantrelo.Recipes
 import Pantrelo.Settings
 
 // The shell: the top bar, the selected section and the navigation between the sections.
@@ -41,9 +39,20 @@ Item {
     // Behind the wide layout's panels, for the content frame's corners.
     property color surfaceColor: AppColors.background()
 
-    // The section screens, in section order. Each section's own screen takes the place of
-    // its placeholder when it is built.
-    readonly property list<Component> screens: [recipesScreen, listsScreen, storesScreen]
+    // The section screens' files, in section order. Named by file, not as types, so that a
+    // section's screens are read and compiled when it is first shown, not all at start.
+    readonly property var screens: [Qt.resolvedUrl("Recipes/Recipes.qml"),
+        Qt.resolvedUrl("List/GroceryLists.qml"), Qt.resolvedUrl("Map/NearbyStores.qml")]
+    // The section's screen file and what the screen is given when it is made. A change of
+    // layout makes the screen anew, so `narrow` need not follow it.
+    function screenOf(index) {
+        const url = screens[index]
+        if (index === 0)
+            return { url: url, properties: { changeTab: shell.changeTab, pageStack: shell.pageStack } }
+        if (index === 1)
+            return { url: url, properties: { narrow: !shell.wide } }
+        return { url: url, properties: { pageStack: shell.pageStack } }
+    }
     // What the wide layout's side panel shows for each section.
     readonly property var subNavContent: [null, listsSidebar, null]
 
@@ -56,7 +65,7 @@ Item {
         if (stack.depth !== 1)
             return
         // Made when first asked for, so that start-up does not pay for it.
-        const page = stack.push(settingsPage)
+        const page = stack.push(Qt.resolvedUrl("Settings/Settings.qml"))
         page.back.connect(function () { stack.pop() })
         page.forceActiveFocus()
     }
@@ -114,22 +123,6 @@ Item {
         }
     }
 
-    Component {
-        id: settingsPage
-        Settings {}
-    }
-    Component {
-        id: recipesScreen
-        Recipes { changeTab: shell.changeTab; pageStack: shell.pageStack }
-    }
-    Component {
-        id: listsScreen
-        GroceryLists { narrow: !shell.wide }
-    }
-    Component {
-        id: storesScreen
-        NearbyStores { pageStack: shell.pageStack }
-    }
     Component {
         id: listsSidebar
         ListsSidebar {}
@@ -227,7 +220,13 @@ Item {
         id: narrowBody
         Loader {
             objectName: "narrowBody"
-            sourceComponent: shell.screens[shell.currentTab]
+            readonly property int tab: shell.currentTab
+            function show() {
+                const screen = shell.screenOf(tab)
+                setSource(screen.url, screen.properties)
+            }
+            onTabChanged: show()
+            Component.onCompleted: show()
             onLoaded: shell.sectionScreen = item
         }
     }
@@ -261,7 +260,7 @@ Item {
                 anchors.right: parent.right
                 anchors.top: parent.top
                 anchors.bottom: parent.bottom
-                screen: shell.screens[shell.currentTab]
+                screen: shell.screenOf(shell.currentTab)
                 surroundColor: shell.surfaceColor
                 onScreenItemChanged: if (screenItem) shell.sectionScreen = screenItem
             }

@@ -6,9 +6,12 @@ import Pantrelo.Components
 Item {
     id: frame
 
-    // The section screen.
-    property Component screen
+    // The section screen: its file (`url`) and what it is given when it is made
+    // (`properties`).
+    property var screen: null
     readonly property alias screenItem: loader.item
+    onScreenChanged: loader.show()
+    Component.onCompleted: loader.show()
     // What lies around the frame, for the corners' masks.
     property color surroundColor
 
@@ -30,7 +33,10 @@ Item {
         Loader {
             id: loader
             anchors.fill: parent
-            sourceComponent: frame.screen
+            function show() {
+                if (frame.screen && source !== frame.screen.url)
+                    setSource(frame.screen.url, frame.screen.properties)
+            }
         }
         // The screen is drawn over the rounded corners too; this cuts them out again.
         CornerMask {

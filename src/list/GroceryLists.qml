@@ -196,6 +196,7 @@ Item {
         sectionMenuItem = itemIndex
         sectionMenu.currentSection = GroceryListModel.currentItems.sectionIdAt(
                     GroceryListModel.currentItems.rowOfItem(itemIndex))
+        sectionEntries.active = true
         sectionMenu.popup(parentItem, 48, parentItem.height)
     }
 
@@ -326,6 +327,9 @@ Item {
         // Wide enough for the longest name ("Słodycze i przekąski") unshortened.
         width: Math.min(300, screen.width - 32)
         Instantiator {
+            id: sectionEntries
+            // Made when the menu first opens: start-up does not pay for fifteen entries.
+            active: false
             model: GroceryListModel.sections
             delegate: MenuItem {
                 required property var modelData

@@ -51,8 +51,12 @@ Item {
     function takeFocus() {
         row.owner.focusRow(index)
     }
+    // Made when first opened: a long list does not make a menu for every row at start.
+    property Menu itemMenu: null
     // Under the menu button, or for the keyboard and a right click at the row.
     function openMenu(atRow, x, y) {
+        if (!itemMenu)
+            itemMenu = itemMenuComponent.createObject(row)
         if (atRow)
             itemMenu.popup(row, x === undefined ? 48 : x, y === undefined ? row.height : y)
         else
@@ -211,41 +215,43 @@ Item {
         }
     }
 
-    Menu {
-        id: itemMenu
-        objectName: "itemMenu"
-        MenuItem {
-            objectName: "editItem"
-            text: "Edytuj"
-            onTriggered: {
-                row.takeFocus()
-                row.editItem()
+    Component {
+        id: itemMenuComponent
+        Menu {
+            objectName: "itemMenu"
+            MenuItem {
+                objectName: "editItem"
+                text: "Edytuj"
+                onTriggered: {
+                    row.takeFocus()
+                    row.editItem()
+                }
             }
-        }
-        MenuItem {
-            objectName: "toggleItem"
-            text: row.checked ? "Odznacz" : "Zaznacz"
-            onTriggered: {
-                row.takeFocus()
-                row.owner.toggleItem(row.itemIndex)
+            MenuItem {
+                objectName: "toggleItem"
+                text: row.checked ? "Odznacz" : "Zaznacz"
+                onTriggered: {
+                    row.takeFocus()
+                    row.owner.toggleItem(row.itemIndex)
+                }
             }
-        }
-        MenuItem {
-            objectName: "moveToSectionItem"
-            text: "Przenieś do działu…"
-            onTriggered: {
-                row.takeFocus()
-                row.owner.openSectionMenu(row.itemIndex, row)
+            MenuItem {
+                objectName: "moveToSectionItem"
+                text: "Przenieś do działu…"
+                onTriggered: {
+                    row.takeFocus()
+                    row.owner.openSectionMenu(row.itemIndex, row)
+                }
             }
-        }
-        MenuItem {
-            id: deleteEntry
-            objectName: "deleteItem"
-            text: "Usuń"
-            Material.foreground: AppColors.red
-            onTriggered: {
-                row.takeFocus()
-                row.owner.deleteItem(row.itemIndex)
+            MenuItem {
+                id: deleteEntry
+                objectName: "deleteItem"
+                text: "Usuń"
+                Material.foreground: AppColors.red
+                onTriggered: {
+                    row.takeFocus()
+                    row.owner.deleteItem(row.itemIndex)
+                }
             }
         }
     }

@@ -40,7 +40,9 @@ ListItemsModel::Rows ListItemsModel::computeRows() {
     rows.itemIndex.reserve(n);
     rows.section.reserve(n);
     rows.rowOf.assign(n, 0);
-    // Until the word forms have loaded (a moment after start) the list shows its own order.
+    // Until the word forms have loaded (a moment after they are first needed) the list shows
+    // its own order.
+    if (m_owner.grouped() && n > 0) m_owner.loadWordForms();
     const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
     if (!grouped) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -391,6 +393,11 @@ void ListItemsModel::announceDerived(const Rows& now, const std::function<int(in
 // ---------------------------------------------------------------------------------------
 // GroceryListModel
 
+namespace {
+// Well after the first frame of a start.
+constexpr int kWordFormsDelayMs = 1500;
+}  // namespace
+
 GroceryListModel::GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent),
       m_listsBox(store.box<GroceryList>(box_names::kGroceryLists)),
@@ -429,25 +436,30 @@ GroceryListModel::GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus
             setCurrentListIndex(static_cast<int>(index));
     }
     m_items.resetAll();
+    // Soon after start in any case, so that the first item added seldom waits for them.
+    QTimer::singleShot(kWordFormsDelayMs, this, &GroceryListModel::loadWordForms);
     connect(&m_sections, &SectionMemory::changed, this, [this] {
         m_facts.resection();
         m_items.refresh();
         emit sectionsChanged();
     });
+}
+
+void GroceryListModel::loadWordForms() {
+    if (m_wordFormsAsked || products::Catalog::sharedReady()) return;
+    m_wordFormsAsked = true;
     // The word forms load in the background; the rows group once they are there.
-    if (!products::Catalog::sharedReady()) {
-        products::Catalog::preload();
-        auto* poll = new QTimer(this);
-        poll->setInterval(50);
-        connect(poll, &QTimer::timeout, this, [this, poll] {
-            if (!products::Catalog::sharedReady()) return;
-            poll->stop();
-            poll->deleteLater();
-            m_items.refresh();
-            emit sectionsChanged();
-        });
-        poll->start();
-    }
+    products::Catalog::preload();
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (!products::Catalog::sharedReady()) return;
+        poll->stop();
+        poll->deleteLater();
+        m_items.refresh();
+        emit sectionsChanged();
+    });
+    poll->start();
 }
 
 GroceryListModel::~GroceryListModel() {
@@ -866,7 +878,8 @@ bool GroceryListModel::grouped() const {
     return m_sections.grouped();
 }
 
-bool GroceryListModel::productsReady() const {
+bool GroceryListModel::productsReady() {
+    loadWordForms();
     return products::Catalog::sharedReady();
 }
 

@@ -219,7 +219,12 @@ public:
 
     // Sections.
     [[nodiscard]] bool grouped() const;
-    [[nodiscard]] bool productsReady() const;
+    // Starts loading the word forms if nothing has yet.
+    [[nodiscard]] bool productsReady();
+    // The word forms load on a thread of their own when first needed (rows to group, a
+    // question whether they are there) or a moment after start: a start on an empty list
+    // does not pay for them.
+    void loadWordForms();
     void setGrouped(bool grouped);
     [[nodiscard]] QVariantList sections() const;
     // The section's name on screen; "" for no section.
@@ -319,4 +324,5 @@ private:
     ListExport m_export{*this};
     QString m_lastAddMessage;
     bool m_disposed = false;
+    bool m_wordFormsAsked = false;
 };
