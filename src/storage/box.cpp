@@ -365,8 +365,9 @@ Future<void> BoxBase::compact() {
     }
     m_compactionScheduled = true;
     Promise<void> promise;
-    Op op{Op::Type::Task, {}, Promise<void>(),
-          [this, promise]() mutable { startCompaction(std::move(promise)); }};
+    Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
+              startCompaction(std::move(promise));
+          }};
     m_queue.push_back(std::move(op));
     schedule();
     return promise.future();

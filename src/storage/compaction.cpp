@@ -81,8 +81,8 @@ void copyFrames(Env& env, File& from, const std::string& to, const KeptFrames& k
 }
 
 void copyRange(File& from, std::uint64_t begin, std::uint64_t end, File& to, std::uint64_t at) {
-    std::vector<std::uint8_t> buffer(
-        static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, format::kCompactionBufferSize)));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(
+        std::min<std::uint64_t>(end - begin, format::kCompactionBufferSize)));
     while (begin < end) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(end - begin, buffer.size()));

@@ -52,6 +52,7 @@ std::shared_ptr<BoxBase> TestStore::open(const std::string& name) {
 }
 
 void TestStore::closeAll() {
+    if (!store) return;  // destroyed by the test
     auto done = store->close();
     executor.drain();
     if (done.hasError()) std::rethrow_exception(done.error());
