@@ -535,10 +535,8 @@ void printRatiosAndGoals(const Config& config) {
     ratioLower("churn-p99", "ours", "leveldb");
     ratioLower("churn-p99", "ours", "sqlite-autocommit");
     ratioLower("churn-p99", "ours-batch1000", "sqlite-txn1000", "churn-p99-batched");
-    for (const char* tail : {"churn-p99.9", "churn-max"}) {
-        ratioLower(tail, "ours", "leveldb");
-        ratioLower(tail, "ours-batch1000", "leveldb", std::string(tail) + "-batched");
-    }
+    // Batched, the slowest operations are the drains of 1000 writes: not a tail to compare.
+    for (const char* tail : {"churn-p99.9", "churn-max"}) ratioLower(tail, "ours", "leveldb");
     ratioLower("churn-disk", "ours", "leveldb");
     ratioLower("churn-disk", "ours", "sqlite-autocommit");
     for (const char* w : {"get-present", "get-absent", "scan"})

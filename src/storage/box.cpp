@@ -21,6 +21,10 @@ constexpr const char* kBoxClosed = "Box has already been closed.";
 // Storage kept for later writes: frame lists of single changes, and the vector of a run.
 constexpr std::size_t kSpareFrameLists = 1024;
 constexpr std::size_t kMaxSpareWrites = 16384;
+// At most this many bytes written during a compaction's copy are carried over in the turn of
+// the swap; more go in another round off the owning thread first.
+constexpr std::uint64_t kCarriedAtTheSwap = 64 << 10;
+constexpr int kMaxCopyRounds = 4;
 }  // namespace
 
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
@@ -380,7 +384,7 @@ void BoxBase::startCompaction(Promise<void> promise) {
         if (!m_reader || !m_appender) throw IoError("The box file is not open.", 0);
         // The snapshot: the places of the frames to keep, and the length of the file they lie
         // in. The copy gets handles of its own, so that nothing it touches is the box's.
-        KeptFrames kept = m_keystore.framesInFile();
+        KeptFrames kept = m_keystore.framesInFileUnsorted();
         std::unique_ptr<File> from = env.openFile(m_boxPath, OpenMode::Read);
         std::unique_ptr<File> to = env.openFile(m_compactionPath, OpenMode::Truncate);
         copy = std::make_shared<CompactionCopy>(std::move(from), std::move(to), std::move(kept),
@@ -394,6 +398,10 @@ void BoxBase::startCompaction(Promise<void> promise) {
     m_keystore.resetDeletedEntries();
     m_copy = copy;
     m_compactionResult = std::move(promise);
+    runCopy(copy);
+}
+
+void BoxBase::runCopy(const std::shared_ptr<CompactionCopy>& copy) {
     Executor& executor = m_host.executor();
     std::function<void()> work = [copy, &executor, box = weak_from_this()] {
         if (copy->runIfNotBegun()) {
@@ -415,7 +423,18 @@ void BoxBase::startCompaction(Promise<void> promise) {
 
 void BoxBase::copyDone(const std::shared_ptr<CompactionCopy>& copy) {
     // A closing box has finished it already.
-    if (copy == m_copy) finishCompaction();
+    if (copy != m_copy) return;
+    copy->wait();
+    // Much written meanwhile: that is carried over in the background too, so that the turn
+    // of the swap stays short. A few rounds at most, should the writes outpace them.
+    const auto written = static_cast<std::uint64_t>(m_writeOffset);
+    if (!copy->error() && copy->rounds() < kMaxCopyRounds &&
+        written > copy->covered() + kCarriedAtTheSwap) {
+        copy->continueTo(written);
+        runCopy(copy);
+        return;
+    }
+    finishCompaction();
 }
 
 void BoxBase::finishCompaction() {
@@ -452,10 +471,10 @@ void BoxBase::swapInCopy(CompactionCopy& copy) {
     const std::uint64_t end = copy.end();
     const std::uint64_t copied = copy.offsets().copiedBytes();
     const auto written = static_cast<std::uint64_t>(m_writeOffset);
-    copyRange(*m_reader, end, written, copy.output(), copied);
+    copyRange(*m_reader, copy.covered(), written, copy.output(), copy.length());
     // The new log must be on the device before it replaces the old one; the copy flushed
-    // all but what was carried over.
-    if (written > end) copy.output().sync();
+    // all but what was carried over here.
+    if (written > copy.covered()) copy.output().sync();
     copy.closeFiles();
 
     m_reader->close();

@@ -185,6 +185,7 @@ private:
     // the executor allows, else at once), then back on the owning thread the frames written
     // meanwhile carried over and the swap.
     void startCompaction(Promise<void> promise);
+    void runCopy(const std::shared_ptr<CompactionCopy>& copy);
     void copyDone(const std::shared_ptr<CompactionCopy>& copy);
     void finishCompaction();
     void swapInCopy(CompactionCopy& copy);

@@ -115,17 +115,31 @@ void OffsetMap::build(const KeptFrames& kept, std::uint64_t oldEnd) {
     m_shift = std::bit_width(perFrame);
     const std::size_t buckets = static_cast<std::size_t>(oldEnd >> m_shift) + 2;
     m_buckets.assign(buckets + 1, 0);
+    m_shifts.assign(buckets, 0);
     std::size_t i = 0;
     for (std::size_t b = 0; b <= buckets; ++b) {
         const auto bucketStart = static_cast<std::int64_t>(std::uint64_t(b) << m_shift);
         while (i < m_old.size() && m_old[i] < bucketStart) ++i;
         m_buckets[b] = static_cast<std::uint32_t>(i);
     }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t first = m_buckets[b];
+        const std::size_t last = m_buckets[b + 1];
+        if (first == last) continue;
+        const std::int64_t moved = m_old[first] - m_new[first];
+        bool uniform = true;
+        for (std::size_t j = first + 1; j < last && uniform; ++j)
+            uniform = m_old[j] - m_new[j] == moved;
+        m_shifts[b] = moved * 2 + (uniform ? 1 : 0);
+    }
 }
 
 std::int64_t OffsetMap::find(std::int64_t offset) const {
     const auto bucket = static_cast<std::size_t>(static_cast<std::uint64_t>(offset) >> m_shift);
-    if (offset < 0 || bucket + 1 >= m_buckets.size()) return -1;
+    if (offset < 0 || bucket >= m_shifts.size()) return -1;
+    const std::int64_t shift = m_shifts[bucket];
+    // The caller asks only for offsets it copied, so a uniform bucket needs no search.
+    if (shift & 1) return offset - (shift >> 1);
     const auto first = m_old.begin() + m_buckets[bucket];
     const auto last = m_old.begin() + m_buckets[bucket + 1];
     const auto it = std::lower_bound(first, last, offset);
@@ -180,14 +194,30 @@ void CompactionCopy::wait() noexcept {
 
 void CompactionCopy::copy() noexcept {
     try {
-        copyKept(*m_from, *m_to, m_kept, &m_cancelled);
-        // The bulk of the new file reaches the device here, off the owning thread; the frames
-        // carried over at the swap are flushed again before the rename.
+        if (m_rounds == 0) {
+            sortByOffset(m_kept);
+            m_length = copyKept(*m_from, *m_to, m_kept, &m_cancelled);
+            m_offsets.build(m_kept, m_end);
+            m_covered = m_end;
+        } else {
+            copyRange(*m_from, m_covered, m_target, *m_to, m_length);
+            m_length += m_target - m_covered;
+            m_covered = m_target;
+        }
+        ++m_rounds;
+        // What the new file holds reaches the device here, off the owning thread; what is
+        // carried over at the swap is flushed again before the rename.
         m_to->sync();
-        m_offsets.build(m_kept, m_end);
     } catch (...) {
         m_error = std::current_exception();
     }
+}
+
+void CompactionCopy::continueTo(std::uint64_t target) {
+    std::lock_guard lock(m_mutex);
+    m_target = target;
+    m_state = State::NotBegun;
+    m_inBackground = false;
 }
 
 void CompactionCopy::closeFiles() noexcept {

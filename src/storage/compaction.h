@@ -31,25 +31,29 @@ void copyRange(File& from, std::uint64_t begin, std::uint64_t end, File& to, std
 class OffsetMap {
 public:
     void build(const KeptFrames& kept, std::uint64_t oldEnd);
-    // The new place of the frame that lay at `offset` in the old file; -1 if none was copied.
+    // The new place of the copied frame that lay at `offset` in the old file (for an offset
+    // no copied frame had, -1 or a wrong place).
     [[nodiscard]] std::int64_t find(std::int64_t offset) const;
     [[nodiscard]] std::uint64_t copiedBytes() const { return m_copied; }
 
 private:
     std::vector<std::int64_t> m_old;  // ascending
     std::vector<std::int64_t> m_new;
-    // m_old[m_buckets[b] ... m_buckets[b + 1]) are the offsets whose top bits are b: a lookup
-    // for every live frame at the swap costs a step or two instead of a binary search.
+    // m_old[m_buckets[b] ... m_buckets[b + 1]) are the offsets whose top bits are b.
     std::vector<std::uint32_t> m_buckets;
+    // Per bucket, twice the distance its first frame moved, plus 1 where every frame in it
+    // moved as far: the swap looks up every live frame, and most need only this one read.
+    std::vector<std::int64_t> m_shifts;
     int m_shift = 0;
     std::uint64_t m_copied = 0;
 };
 
-// One compaction's copy of the frames a box keeps, made from a snapshot: their offsets and the
-// old file's first `end` bytes, neither of which changes while the copy runs (the box only
-// appends past `end`, and cuts back only there). The copy reads and writes only its own file
-// handles and its own data, and hands its results over under its mutex, so the thread that
-// runs it shares nothing with the box.
+// One compaction's copy of the frames a box keeps, made from a snapshot: their offsets (in no
+// order; the copy sorts them) and the old file's first `end` bytes, neither of which changes
+// while the copy runs (the box only appends past `end`, and cuts back only there). Further
+// rounds carry over frames appended since, up to a length the box gives, also fixed by then. The
+// copy reads and writes only its own file handles and its own data, and hands its results over
+// under its mutex, so the thread that runs it shares nothing with the box.
 class CompactionCopy {
 public:
     CompactionCopy(std::unique_ptr<File> from, std::unique_ptr<File> to, KeptFrames kept,
@@ -67,6 +71,9 @@ public:
     // has not begun (the background work then finds nothing to do). After it, the results
     // below may be read.
     void wait() noexcept;
+    // Readies one more round, which appends the old file's bytes from covered() to `target` to
+    // the new file. Only once the last round has been waited for.
+    void continueTo(std::uint64_t target);
     // Makes the copy stop soon with an error.
     void cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
 
@@ -75,6 +82,10 @@ public:
     [[nodiscard]] File& output() const { return *m_to; }
     // The length of the old file the copy was made from.
     [[nodiscard]] std::uint64_t end() const { return m_end; }
+    // How much of the old file the new one holds, and its length; read after wait().
+    [[nodiscard]] std::uint64_t covered() const { return m_covered; }
+    [[nodiscard]] std::uint64_t length() const { return m_length; }
+    [[nodiscard]] int rounds() const { return m_rounds; }
     // Closes both files, the errors ignored.
     void closeFiles() noexcept;
 
@@ -86,6 +97,10 @@ private:
     std::unique_ptr<File> m_to;
     KeptFrames m_kept;
     std::uint64_t m_end;
+    std::uint64_t m_covered = 0;
+    std::uint64_t m_length = 0;
+    std::uint64_t m_target = 0;
+    int m_rounds = 0;
     OffsetMap m_offsets;
     std::exception_ptr m_error;
     std::atomic<bool> m_cancelled{false};

@@ -51,7 +51,8 @@ struct Outcome {
 
 // The writes made meanwhile land where a compaction that ran in its turn would have put
 // them: the same sequence with the copy done inline gives the same file.
-Outcome compactWhileWriting(Background background, bool compactAgain) {
+// `many`: enough written meanwhile that it is carried over in rounds of its own.
+Outcome compactWhileWriting(Background background, bool compactAgain, bool many = false) {
     TempDir dir("varn_copy_meanwhile");
     TestStore s(dir.str(), defaultEnv(), background);
     auto box = s.open(kBox);
@@ -60,13 +61,19 @@ Outcome compactWhileWriting(Background background, bool compactAgain) {
     auto compacted = box->compact();
     s.executor.drain();  // the snapshot; a deferred copy has not run yet
     writeMeanwhile(*box);
+    if (many)
+        for (int i = 0; i < 2000; ++i) (void)box->put(1000 + i % 700, text(i, i));
     s.executor.drain();
-    s.executor.runBackgroundWork();
-    s.executor.drain();
+    int rounds = 0;
+    while (s.executor.runBackgroundWork() > 0) {
+        s.executor.drain();
+        ++rounds;
+    }
+    if (background == Background::Deferred) EXPECT_EQ(rounds, many ? 2 : 1);
     EXPECT_TRUE(compacted.isReady());
     EXPECT_FALSE(compacted.hasError());
     EXPECT_FALSE(box->compactionRunning());
-    EXPECT_LT(readBytes(dir.file(kBox + ".varn")).size(), before);
+    if (!many) EXPECT_LT(readBytes(dir.file(kBox + ".varn")).size(), before);
     if (compactAgain) {
         // Copies by the places the swap gave every frame: a wrong one copies other bytes.
         auto again = box->compact();
@@ -84,10 +91,12 @@ Outcome compactWhileWriting(Background background, bool compactAgain) {
 }
 
 TEST(CompactionWhileWriting, FramesWrittenDuringTheCopyAreCarriedOver) {
-    for (bool again : {false, true}) {
-        SCOPED_TRACE(again ? "compacted once more" : "compacted once");
-        const Outcome inTurn = compactWhileWriting(Background::Inline, again);
-        const Outcome meanwhile = compactWhileWriting(Background::Deferred, again);
+    for (auto [again, many] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(again ? "compacted once more" : "compacted once") +
+                     (many ? ", much written meanwhile" : ""));
+        const Outcome inTurn = compactWhileWriting(Background::Inline, again, many);
+        const Outcome meanwhile = compactWhileWriting(Background::Deferred, again, many);
         EXPECT_EQ(meanwhile.content, inTurn.content);
         EXPECT_EQ(meanwhile.bytes, inTurn.bytes);
         EXPECT_EQ(meanwhile.sizeBeforeClose, meanwhile.bytes.size());
