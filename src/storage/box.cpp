@@ -25,6 +25,8 @@ constexpr std::size_t kMaxSpareWrites = 16384;
 // the swap; more go in another round off the owning thread first.
 constexpr std::uint64_t kCarriedAtTheSwap = 64 << 10;
 constexpr int kMaxCopyRounds = 4;
+// The list of offset fields a swap moves is kept for the next one up to this many.
+constexpr std::size_t kMaxKeptPlaceFields = std::size_t(1) << 20;
 }  // namespace
 
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
@@ -469,7 +471,6 @@ void BoxBase::swapInCopy(CompactionCopy& copy) {
     if (!m_reader || !m_appender) throw IoError("The box file is not open.", 0);
     // The frames written while the copy ran follow it, in the order they were written.
     const std::uint64_t end = copy.end();
-    const std::uint64_t copied = copy.offsets().copiedBytes();
     const auto written = static_cast<std::uint64_t>(m_writeOffset);
     copyRange(*m_reader, copy.covered(), written, copy.output(), copy.length());
     // The new log must be on the device before it replaces the old one; the copy flushed
@@ -489,13 +490,12 @@ void BoxBase::swapInCopy(CompactionCopy& copy) {
     }
     reopenFiles();
     m_tailDirty = false;  // what lay past the end went with the old file
-    const OffsetMap& offsets = copy.offsets();
-    m_keystore.relocateOffsets([&offsets, end, copied](std::int64_t offset) {
-        const auto at = static_cast<std::uint64_t>(offset);
-        // Every place before `end` was in the snapshot, as only frames written since can be
-        // live or restorable that were not live or restorable then.
-        return at >= end ? static_cast<std::int64_t>(at - end + copied) : offsets.find(offset);
-    });
+    // Every place before `end` was in the snapshot, as only frames written since can be live
+    // or restorable that were not live or restorable then.
+    m_placeFields.clear();
+    m_keystore.placesInFile(m_placeFields);
+    copy.offsets().moveAll(m_placeFields, end);
+    if (m_placeFields.capacity() > kMaxKeptPlaceFields) m_placeFields = {};
     env.syncDirectory(m_directory);  // makes the rename itself durable
 }
 

@@ -147,6 +147,26 @@ std::int64_t OffsetMap::find(std::int64_t offset) const {
     return m_new[static_cast<std::size_t>(it - m_old.begin())];
 }
 
+void OffsetMap::moveAll(std::span<std::int64_t* const> fields, std::uint64_t end) const {
+    // The fields lie in key order, their offsets in no order: a field some way ahead, and the
+    // table entry of one nearer, are fetched while this one is moved, so that the misses
+    // overlap.
+    constexpr std::size_t kAhead = 16;
+    const auto oldEnd = static_cast<std::int64_t>(end);
+    const auto carried = static_cast<std::int64_t>(m_copied) - oldEnd;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i + 2 * kAhead < fields.size()) __builtin_prefetch(fields[i + 2 * kAhead]);
+        if (i + kAhead < fields.size()) {
+            const std::int64_t ahead = *fields[i + kAhead];
+            const auto bucket =
+                static_cast<std::size_t>(static_cast<std::uint64_t>(ahead) >> m_shift);
+            if (ahead < oldEnd && bucket < m_shifts.size()) __builtin_prefetch(&m_shifts[bucket]);
+        }
+        std::int64_t& offset = *fields[i];
+        offset = offset >= oldEnd ? offset + carried : find(offset);
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // CompactionCopy
 

@@ -95,9 +95,10 @@ public:
     // After a compaction copied `kept` (from framesInFile, unchanged since) one after the
     // other, each frame once: every offset follows its frame to the new file.
     void moveOffsets(const KeptFrames& kept);
-    // After a compaction that ran while the keystore changed: every place in the file a frame
-    // has (live, or kept for undoing a pending change) becomes `moved(offset)`.
-    void relocateOffsets(const std::function<std::int64_t(std::int64_t)>& moved);
+    // Every field that holds a frame's place in the file (live, or kept for undoing a pending
+    // change), appended to `fields`: a compaction that ran while the keystore changed moves
+    // them all. Valid until the keystore changes.
+    void placesInFile(std::vector<std::int64_t*>& fields);
     void commitTransaction();
     // Undoes the oldest pending change, leaving keys that later changes wrote as they are.
     void cancelTransaction();

@@ -2,16 +2,17 @@
 
 namespace varn {
 
-void Keystore::relocateOffsets(const std::function<std::int64_t(std::int64_t)>& moved) {
+void Keystore::placesInFile(std::vector<std::int64_t*>& fields) {
     // Negative offsets are provisional places of frames not written yet; they stay.
-    m_entries.forEachFrame([&moved](Frame& f) {
-        if (f.offset >= 0) f.offset = moved(f.offset);
+    fields.reserve(fields.size() + m_entries.size() + m_resolved.size());
+    m_entries.forEachFrame([&fields](Frame& f) {
+        if (f.offset >= 0) fields.push_back(&f.offset);
     });
     for (auto& tx : m_pending)
         for (auto& [key, pre] : tx.preImages)
-            if (pre.offset >= 0) pre.offset = moved(pre.offset);
+            if (pre.offset >= 0) fields.push_back(&pre.offset);
     for (auto& [id, span] : m_resolved)
-        if (span.offset >= 0) span.offset = moved(span.offset);
+        if (span.offset >= 0) fields.push_back(&span.offset);
 }
 
 }  // namespace varn
