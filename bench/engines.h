@@ -58,13 +58,13 @@ public:
         // Keys and values both, as the peers' scans read both.
         std::uint64_t sum = 0;
         std::size_t n = 0;
-        for (const varn::Frame& f : m_box->keystore().frames()) {
-            const auto k = f.key.asText();
-            const auto v = f.value.asText();
+        m_box->forEachEntry([&](const varn::Key& key, const varn::Value& value) {
+            const auto k = key.asText();
+            const auto v = value.asText();
             sum += k.size() + static_cast<unsigned char>(k.back()) + v.size() +
                    static_cast<unsigned char>(v[0]);
             ++n;
-        }
+        });
         *entries = n;
         return sum;
     }

@@ -19,7 +19,7 @@
 #include "engines.h"
 #include "harness.h"
 #include "storage/crc32.h"
-#include "storage/frame_helper.h"
+#include "storage/file_check.h"
 
 using namespace bench;
 

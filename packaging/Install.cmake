@@ -1,7 +1,7 @@
 # Installation in the standard places of a Linux desktop, and the Debian package
-# (`cpack -G DEB`). Every destination is relative to the prefix, so that
-# `cmake --install --prefix DIR` and the package lay out the same tree. Included by the
-# top-level CMakeLists.txt once the application's targets exist.
+# (`scripts/package`, which runs `cpack -G DEB` in a build for /usr). Every destination is
+# relative to the prefix, so that `cmake --install --prefix DIR` and the package lay out the
+# same tree. Included by the top-level CMakeLists.txt once the application's targets exist.
 include(GNUInstallDirs)
 
 # The AppStream component id; the desktop file and the icon keep the short name "pantrelo",
@@ -50,8 +50,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Pantrelo keeps shopping lists and a recipe book, and finds grocery stores near the\n\
 user on a map. Its user interface is in Polish.")
 # The package installs where the binary was built to look (the prefix is compiled in for
-# the administrator's configuration): configure with -DCMAKE_INSTALL_PREFIX=/usr.
+# the administrator's configuration): scripts/package configures with
+# -DCMAKE_INSTALL_PREFIX=/usr, and cpack_checks.cmake refuses a DEB for any other prefix.
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_checks.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

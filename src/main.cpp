@@ -1,6 +1,7 @@
 // Start-up: the toolkit, the box store in the documents directory with its three boxes, the
-// models' declarations, then the root window. `--export FILE` / `--import FILE` run a backup
-// and `--import-recipe SOURCE` adds a recipe from a web page, without a window instead.
+// models' declarations, then the root window. `--export FILE` / `--import FILE` run a backup,
+// `--import-recipe SOURCE` adds a recipe from a web page and `--help` / `--version` answer,
+// without a window instead (app/command_line.h reads every option).
 #include <QApplication>
 #include <QCoreApplication>
 #include <QProcess>
@@ -11,13 +12,13 @@
 
 #include "app/app_runtime.h"
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/configuration.h"
 #include "app/fonts.h"
 #include "app/launch_driver.h"
 #include "app/qml_modules.h"
-#include "app/recipe_import_cli.h"
-#include "backup/backup_cli.h"
 #include "backup/backup_model.h"
+#include "core/logging.h"
 #include "core/startup.h"
 #include "platform/platform_brightness.h"
 
@@ -36,8 +37,7 @@ RunResult runWindow(const LaunchOptions& options) {
         brightness = std::make_unique<SystemBrightness>();
     Configuration configuration = Configuration::load(Configuration::defaultPath());
     // A refused value is named (never shown); the settings say it too.
-    for (const QString& problem : configuration.problems())
-        std::fprintf(stderr, "%s\n", problem.toLocal8Bit().constData());
+    for (const QString& problem : configuration.problems()) qCWarning(lcApp).noquote() << problem;
     AppRuntime runtime(std::move(brightness), std::move(configuration));
     if (const auto failure = runtime.start(documentsDirectory()))
         return {reportStartupFailure(*failure, options), false};
@@ -63,33 +63,19 @@ RunResult runWindow(const LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (pantrelo::recipe_cli::isCommandLine(argc, argv)) {
-        QCoreApplication app(argc, argv);
-        return *pantrelo::recipe_cli::runCommandLine(QCoreApplication::arguments(),
-                                                     documentsDirectory());
-    }
-    if (LaunchOptions::asksForHelp(argc, argv)) {
-        // The options are listed without a window system too.
-        QCoreApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("Pantrelo"));
-        app.setApplicationVersion(QStringLiteral(PANTRELO_VERSION));
-        (void)LaunchOptions::parse(QCoreApplication::arguments());
-        return 0;
-    }
-    if (pantrelo::backup::isCommandLine(argc, argv)) {
+    const CommandLine command = CommandLine::parse(CommandLine::arguments(argc, argv));
+    if (command.action != CommandLine::Action::Window) {
         // No window system needed: this runs from scripts and scheduled tasks.
         QCoreApplication app(argc, argv);
-        return *pantrelo::backup::runCommandLine(QCoreApplication::arguments(),
-                                                 documentsDirectory());
+        return command.runWithoutWindow(documentsDirectory());
     }
     // A QApplication, not only a QGuiApplication: the system's print dialog is a widget.
     QApplication app(argc, argv);
     configureApplication(app);
-    const LaunchOptions options = LaunchOptions::parse(QApplication::arguments());
-    const RunResult result = runWindow(options);
+    const RunResult result = runWindow(command.launch);
     // Every box is closed by now, so the new process finds them free.
     if (result.restart && !QProcess::startDetached(QApplication::applicationFilePath(),
                                                    QApplication::arguments().mid(1)))
-        std::fprintf(stderr, "pantrelo: could not start again; start Pantrelo by hand\n");
+        qCWarning(lcApp, "could not start again; start Pantrelo by hand");
     return result.status;
 }

@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
         model.newList(QStringLiteral("Duża lista"), std::move(items));
         await(box.writeFrames({}));
     }
-    const auto list = model.getCurrentList();
+    const auto list = model.currentList();
 
     const Figures floor =
         floorOf(store, list, (home.path() + "/floor.bin").toStdString(), options.ops);
@@ -196,13 +196,13 @@ int main(int argc, char** argv) {
     const int n = options.items;
     print("tick", measure([&](int i) {
               const int j = (i * 7919) % n;
-              model.setTaskStatus(j, !model.getTaskStatus(j));
+              model.setItemChecked(j, !model.itemChecked(j));
           }),
           floor);
-    print("reorder", measure([&](int i) { model.moveTask((i * 104729) % n, (i * 7) % (n + 1)); }),
+    print("reorder", measure([&](int i) { model.moveItem((i * 104729) % n, (i * 7) % (n + 1)); }),
           floor);
     print("add", measure([&](int i) {
-              model.addTaskToCurrentList(QStringLiteral("nowy produkt %1").arg(i), 1,
+              model.addItemToCurrentList(QStringLiteral("nowy produkt %1").arg(i), 1,
                                          int(UnitType::count));
           }),
           floor);
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     const int size = static_cast<int>(list->items.size());
     for (int i = 0; i < options.ticks; ++i) {
         const int j = (i * 7919) % size;
-        model.setTaskStatus(j, !model.getTaskStatus(j));
+        model.setItemChecked(j, !model.itemChecked(j));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     await(box.writeFrames({}));
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
                 if (i > 0) total += micros;
                 // Back to the 500 items, untimed.
                 const auto undoBefore = box.writeOffset();
-                model.undo();
+                model.listUndo().undo();
                 waitForWrite(undoBefore);
             }
             return total / rounds;

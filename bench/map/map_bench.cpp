@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/qml_modules.h"
+#include "core/model_registry.h"
 #include "map/stores/overpass_client.h"
 #include "map/stores/store_list_model.h"
 #include "map/view/tile_layer.h"
@@ -282,9 +283,13 @@ int main(int argc, char** argv) {
     }
     const QString root = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(line.mid(5));
 
+    // The scene's map asks the registry of its engine for the tile server, as the application's.
+    TileServer tileServer(root);
+    ModelRegistry registry(nullptr);
+    registry.provide<TileServer>(&tileServer);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.setProperty(MapMath::kTileServerProperty, root);
+    registry.install(engine);
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl(QStringLiteral("qrc:/bench/MapBench.qml")));
     std::unique_ptr<QObject> object(component.create());

@@ -5,13 +5,15 @@
 #include <QQuickWindow>
 
 #include "app/application.h"
-#include "app/first_frame_probe.h"
+#include "app/command_line.h"
 #include "app/launch_driver.h"
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     configureApplication(app);
-    const LaunchOptions options = LaunchOptions::parse(QGuiApplication::arguments());
+    const CommandLine command = CommandLine::parse(QGuiApplication::arguments());
+    if (command.action != CommandLine::Action::Window) return command.runWithoutWindow({});
+    const LaunchOptions& options = command.launch;
     QQmlApplicationEngine engine;
     engine.loadData(R"(
         import QtQuick

@@ -4,14 +4,12 @@ import QtQuick.Controls.Material
 import Pantrelo
 import Pantrelo.Components
 import Pantrelo.Core
-import Pantrelo.Settings
 
 // The root: the window titled "Pantrelo", its theme following the settings model (Material,
 // light or dark, from the seed green; a change animated over 200 ms), US English for the
 // toolkit's own texts, and the shell.
 ApplicationWindow {
     id: window
-    readonly property bool dark: SettingsModel.dark
     property alias currentTab: shell.currentTab
 
     function showSettings() { shell.showSettings() }
@@ -26,14 +24,14 @@ ApplicationWindow {
 
     // The theme's own colours move to the new brightness over 200 ms; the shell's fixed
     // colours follow at once.
-    property color themeBackground: AppColors.background(dark)
-    property color themeForeground: AppColors.foreground(dark)
+    property color themeBackground: AppColors.background()
+    property color themeForeground: AppColors.foreground()
     Behavior on themeBackground { ColorAnimation { duration: 200 } }
     Behavior on themeForeground { ColorAnimation { duration: 200 } }
 
-    Material.theme: dark ? Material.Dark : Material.Light
+    Material.theme: AppColors.dark() ? Material.Dark : Material.Light
     Material.primary: AppColors.seed
-    Material.accent: AppColors.accent(dark)
+    Material.accent: AppColors.accent()
     Material.background: themeBackground
     Material.foreground: themeForeground
     color: themeBackground

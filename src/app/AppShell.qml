@@ -39,8 +39,7 @@ Item {
     // The side sheet while it is open.
     property var sideSheet: null
     // Behind the wide layout's panels, for the content frame's corners.
-    property color surfaceColor: AppColors.background(dark)
-    readonly property bool dark: SettingsModel.dark
+    property color surfaceColor: AppColors.background()
 
     // The section screens, in section order. Each section's own screen takes the place of
     // its placeholder when it is built.
@@ -276,7 +275,6 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: !shell.wide && stack.depth === 1 ? 88 : 16
         width: Math.min(parent.width - 32, 560)
-        dark: shell.dark
     }
 
     UnsavedNotice {
@@ -285,7 +283,6 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        dark: shell.dark
     }
 
     // The keyboard focus is never lost: when a menu, a dialog, the side sheet or a page
@@ -306,15 +303,14 @@ Item {
     // Lost: nowhere, on the window or on the shell itself, or on the page under the pages
     // (where a closed page leaves it).
     function focusLost(item) {
-        return !item || item === shell || within(shell, item) || item === stack.get(0)
+        return FocusReturn.isLost(item, shell) || item === stack.get(0)
     }
     function followFocus() {
         const focused = shell.Window.activeFocusItem
         // Only the shell's own page is remembered: pages over it come and go.
         if (focused && !focusLost(focused) && within(focused, stack.get(0))) {
             lastFocused = focused
-            lastFocusReason = focused.focusReason !== undefined ? focused.focusReason
-                                                                : Qt.OtherFocusReason
+            lastFocusReason = FocusReturn.reasonOf(focused)
         } else if (focusLost(focused)) {
             Qt.callLater(shell.restoreFocus)
         }
@@ -322,9 +318,7 @@ Item {
     function restoreFocus() {
         if (!focusLost(shell.Window.activeFocusItem) || !shell.Window.window)
             return
-        if (lastFocused && lastFocused.visible && lastFocused.enabled)
-            lastFocused.forceActiveFocus(lastFocusReason)
-        else
+        if (!FocusReturn.giveBack(lastFocused, lastFocusReason))
             shell.forceActiveFocus()
     }
 

@@ -1,6 +1,5 @@
 import QtQuick
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The settings action of the narrow top bar: opens the full settings page.
 IconButton {

@@ -15,8 +15,7 @@ Popup {
     // What the sheet was closed with; "" unless closeWith() gave a value.
     property var result: ""
     signal finished(var value)
-    readonly property bool dark: SettingsModel.dark
-    readonly property color surfaceColor: AppColors.contentFrame(dark)
+    readonly property color surfaceColor: AppColors.contentFrame()
 
     function closeWith(value) {
         result = value

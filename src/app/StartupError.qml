@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Pantrelo.Components
 
 // The short message shown when Pantrelo cannot start; closing it ends the application.
 ApplicationWindow {
@@ -18,8 +19,8 @@ ApplicationWindow {
     flags: Qt.Dialog
     modality: Qt.ApplicationModal
     locale: Qt.locale("en_US")
-    Material.primary: "#ff4caf50"
-    Material.accent: "#ff2e7d32"
+    Material.primary: AppColors.seed
+    Material.accent: AppColors.accent(false)
 
     ColumnLayout {
         anchors.fill: parent

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
+import Pantrelo.Components
 
 // Asked when the window closes while changes could not be written: try again, or close and
 // lose them. Esc and a click beside it keep the window open; Enter tries again, or presses
@@ -26,14 +26,14 @@ Dialog {
         close()
     }
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: KeyboardShortcuts.sequences("close")
         enabled: dialog.opened
         onActivated: dialog.answerWith(null)
     }
     Shortcut {
-        sequences: ["Return", "Enter"]
+        sequences: KeyboardShortcuts.sequences("confirm")
         enabled: dialog.opened
-        onActivated: dialog.answerWith(closeAnyway.activeFocus ? "close" : "retry")
+        onActivated: dialog.answerWith(buttons.reject.activeFocus ? "close" : "retry")
     }
 
     Label {
@@ -43,25 +43,14 @@ Dialog {
         width: Math.min(implicitWidth, 480)
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Button {
-            id: closeAnyway
-            objectName: "closeAnywayButton"
-            text: "Zamknij mimo to"
-            flat: true
-            font.capitalization: Font.MixedCase
-            onClicked: dialog.answerWith("close")
-        }
-        Button {
-            objectName: "retryButton"
-            text: "Spróbuj ponownie"
-            flat: true
-            font.capitalization: Font.MixedCase
-            Layout.rightMargin: 16
-            onClicked: dialog.answerWith("retry")
-        }
+    footer: DialogFooter {
+        id: buttons
+        reject.objectName: "closeAnywayButton"
+        reject.text: "Zamknij mimo to"
+        accept.objectName: "retryButton"
+        accept.text: "Spróbuj ponownie"
+        onRejectClicked: dialog.answerWith("close")
+        onAcceptClicked: dialog.answerWith("retry")
     }
 
     onClosed: finished(answer)

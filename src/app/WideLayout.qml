@@ -1,6 +1,5 @@
 import QtQuick
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The framed content area of the wide layout: 24 from the side panel and from the window's
 // right edge, top corners rounded with radius 28, the section screen clipped to that shape.
@@ -12,7 +11,6 @@ Item {
     readonly property alias screenItem: loader.item
     // What lies around the frame, for the corners' masks.
     property color surroundColor
-    readonly property bool dark: SettingsModel.dark
 
     Item {
         anchors.fill: parent
@@ -27,7 +25,7 @@ Item {
             // Only the top corners are rounded: the rectangle runs on below the clip.
             anchors.bottomMargin: -radius
             radius: 28
-            color: AppColors.contentFrame(frame.dark)
+            color: AppColors.contentFrame()
         }
         Loader {
             id: loader

@@ -10,7 +10,6 @@
 #include "core/save_status.h"
 #include "list/lists_model.h"
 #include "map/position/chosen_place_model.h"
-#include "map/position/live_location.h"
 #include "map/position/position_model.h"
 #include "map/stores/favorite_stores_model.h"
 #include "map/stores/overpass_client.h"
@@ -34,8 +33,14 @@ AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configura
       m_saveStatus(std::make_unique<SaveStatus>(nullptr)),
       m_models(std::make_unique<ModelRegistry>(nullptr)),
       m_positionService(new QtPositionService(this)),
-      m_configuration(std::move(configuration)) {
+      m_configuration(std::move(configuration)),
+      m_tileServer(std::make_unique<TileServer>(m_configuration.tileServer())) {
     m_saveStatus->setMessageHost(m_messageHostKey.get());
+    // The services the screens reach beside the models, made here and only handed out.
+    m_models->provide<MessageHostKey>(m_messageHostKey.get());
+    m_models->provide<SaveStatus>(m_saveStatus.get());
+    m_models->provide<PositionService>(m_positionService);
+    m_models->provide<TileServer>(m_tileServer.get());
     // Failed writes that no model watches (the stores cache) are told like any other.
     m_store->setUnobservedFailureHandler(
         [status = m_saveStatus.get()](const std::string& box, std::exception_ptr error) {
@@ -65,6 +70,7 @@ std::optional<StartupFailure> AppRuntime::start(const QString& home) {
     auto failure = startBoxStore(*m_store, home);
     if (failure) return failure;
     m_backup = std::make_unique<BackupModel>(*m_store, home, nullptr);
+    m_models->provide<BackupModel>(m_backup.get());
     declareModels();
     return std::nullopt;
 }
@@ -73,19 +79,15 @@ void AppRuntime::declareModels() {
     // In this order: PositionModel, StoreHours, FavoriteStoresModel, GroceryListModel,
     // SettingsModel, RecipesModel, ChosenPlaceModel, StoresModel. A model may obtain only
     // those declared before it; each is declared here when it comes into being.
-    m_models->declare(QStringLiteral("PositionModel"), [this](ModelRegistry&) -> QObject* {
+    m_models->declare<PositionModel>([this](ModelRegistry&) {
         return new PositionModel(m_positionService, m_messageHostKey.get());
     });
-    m_models->declare(QStringLiteral("StoreHours"),
-                      [this](ModelRegistry&) -> QObject* { return new StoreHours(*m_store); });
-    m_models->declare(QStringLiteral("FavoriteStoresModel"),
-                      [this](ModelRegistry& models) -> QObject* {
-                          return new FavoriteStoresModel(*m_store, m_saveStatus.get(),
-                                                         models.obtain<StoreHours>());
-                      });
-    m_models->declare(QStringLiteral("GroceryListModel"), [this](ModelRegistry&) -> QObject* {
-        return new GroceryListModel(*m_store, m_saveStatus.get());
+    m_models->declare<StoreHours>([this](ModelRegistry&) { return new StoreHours(*m_store); });
+    m_models->declare<FavoriteStoresModel>([this](ModelRegistry& models) {
+        return new FavoriteStoresModel(*m_store, m_saveStatus.get(), models.obtain<StoreHours>());
     });
+    m_models->declare<GroceryListModel>(
+        [this](ModelRegistry&) { return new GroceryListModel(*m_store, m_saveStatus.get()); });
     // The source of the stores, chosen once: the places service when a key is configured,
     // OpenStreetMap otherwise.
     std::shared_ptr<pantrelo::StoresSource> source;
@@ -96,34 +98,27 @@ void AppRuntime::declareModels() {
         source = std::make_shared<pantrelo::OverpassClient>(QUrl(m_configuration.overpassUrl()));
     const QString sourceText =
         (QStringList{source->description()} + m_configuration.problems()).join(QLatin1Char('\n'));
-    m_models->declare(
-        QStringLiteral("SettingsModel"), [this, sourceText](ModelRegistry&) -> QObject* {
-            auto* settings = new SettingsModel(*m_store, *m_brightness, m_saveStatus.get());
-            settings->setStoresSource(sourceText);
-            return settings;
-        });
-    m_models->declare(QStringLiteral("RecipesModel"), [this](ModelRegistry&) -> QObject* {
-        return new RecipesModel(*m_store, m_saveStatus.get());
+    m_models->declare<SettingsModel>([this, sourceText](ModelRegistry&) {
+        auto* settings = new SettingsModel(*m_store, *m_brightness, m_saveStatus.get());
+        settings->setStoresSource(sourceText);
+        return settings;
     });
+    m_models->declare<RecipesModel>(
+        [this](ModelRegistry&) { return new RecipesModel(*m_store, m_saveStatus.get()); });
+    // Quick add reads the recipes' products through core's interface.
+    m_models->publishAs<RecipeProductSource, RecipesModel>();
     // The place the user chose to search around instead of the device.
-    m_models->declare(QStringLiteral("ChosenPlaceModel"), [this](ModelRegistry&) -> QObject* {
-        return new ChosenPlaceModel(*m_store, m_saveStatus.get());
-    });
+    m_models->declare<ChosenPlaceModel>(
+        [this](ModelRegistry&) { return new ChosenPlaceModel(*m_store, m_saveStatus.get()); });
     // One stores model for the session; it searches again on its own when the position,
     // the chosen place or the radius changes.
-    m_models->declare(QStringLiteral("StoresModel"),
-                      [this, source](ModelRegistry& models) -> QObject* {
-                          return makeStoresModel(models, *m_store, source, m_messageHostKey.get());
-                      });
+    m_models->declare<StoresModel>([this, source](ModelRegistry& models) {
+        return makeStoresModel(models, *m_store, source, m_messageHostKey.get());
+    });
 }
 
 void AppRuntime::install(QQmlEngine& engine) {
-    engine.setProperty(MapMath::kTileServerProperty, m_configuration.tileServer());
     m_models->install(engine);
-    m_messageHostKey->install(engine);
-    LiveLocation::install(engine, m_positionService);
-    m_saveStatus->install(engine);
-    if (m_backup) m_backup->install(engine);
 }
 
 void AppRuntime::shutdown() {

@@ -22,6 +22,7 @@ class PlatformBrightness;
 class SaveStatus;
 class BackupModel;
 class PositionService;
+class TileServer;
 
 class AppRuntime : public QObject {
     Q_OBJECT
@@ -37,8 +38,8 @@ public:
     // Disposes of the models, then closes every open box and waits until they are closed.
     void shutdown();
 
-    // Makes the registry, the message key, the position service and the types of the
-    // application known to QML.
+    // Makes the registry, with every model and service the screens reach, the one of
+    // `engine`.
     void install(QQmlEngine& engine);
 
     [[nodiscard]] varn::BoxStore& store() const { return *m_store; }
@@ -49,6 +50,8 @@ public:
     // Null until start() has succeeded.
     [[nodiscard]] BackupModel* backup() const { return m_backup.get(); }
     [[nodiscard]] const Configuration& configuration() const { return m_configuration; }
+    // The configured one; the screen tests empty it, as they reach no tile server.
+    [[nodiscard]] TileServer& tileServer() const { return *m_tileServer; }
 
 private:
     void declareModels();
@@ -64,5 +67,6 @@ private:
     // this runtime, so that the position model, which adopts an orphan service, leaves it be.
     PositionService* m_positionService;
     Configuration m_configuration;
+    std::unique_ptr<TileServer> m_tileServer;
     bool m_closed = false;
 };

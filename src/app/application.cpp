@@ -8,10 +8,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
-#include <cstdio>
 
 #include "app/fonts.h"
 #include "app/launch_driver.h"
+#include "core/logging.h"
 #include "core/startup.h"
 
 namespace {
@@ -23,7 +23,7 @@ void setWindowIcon() {
     icon.addFile(QStringLiteral(":/Pantrelo/assets/logo.png"));
     icon.addFile(QStringLiteral(":/Pantrelo/assets/logo@2x.png"));
     if (icon.availableSizes().isEmpty())
-        std::fprintf(stderr, "Pantrelo: the window icon is missing from the resources\n");
+        qCWarning(lcApp, "the window icon is missing from the resources");
     QGuiApplication::setWindowIcon(icon);
 }
 
@@ -53,8 +53,7 @@ void configureApplication(QGuiApplication& app) {
 
 int reportStartupFailure(const StartupFailure& failure, const LaunchOptions& options) {
     constexpr int kFailedStart = 1;
-    std::fprintf(stderr, "%s\n", qPrintable(failure.consoleText()));
-    std::fflush(stderr);
+    qCWarning(lcStorage).noquote() << failure.consoleText();
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

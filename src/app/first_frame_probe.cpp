@@ -4,10 +4,11 @@
 #include <QFile>
 #include <QQuickWindow>
 #include <chrono>
-#include <cstdio>
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
+
+#include "core/terminal.h"
 
 qint64 wallClockMicroseconds() {
     using namespace std::chrono;
@@ -59,10 +60,11 @@ void exitAfterFirstFrame(QQuickWindow& window) {
     new FirstFrameProbe(
         window,
         [](qint64 at) {
-            std::printf("first-frame-us=%lld\npeak-rss-kib=%lld\ncpu-ms=%lld\n",
-                        static_cast<long long>(at), static_cast<long long>(peakResidentKiB()),
-                        static_cast<long long>(processCpuMilliseconds()));
-            std::fflush(stdout);
+            // bench/startup/run reads these three lines.
+            Terminal::say(QStringLiteral("first-frame-us=%1\npeak-rss-kib=%2\ncpu-ms=%3")
+                              .arg(at)
+                              .arg(peakResidentKiB())
+                              .arg(processCpuMilliseconds()));
             QCoreApplication::quit();
         },
         &window);

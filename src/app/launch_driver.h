@@ -1,13 +1,13 @@
-// Command-line options for the tools that start the application without a person at the
-// keyboard (the screenshot script, the start-up benchmark), and the driver that carries
-// them out once the root window exists.
+// The window's command-line options, for the tools that start the application without a
+// person at the keyboard (the screenshot script, the start-up benchmark), and the driver
+// that carries them out once the root window exists. The command line is read in
+// app/command_line.h.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 class QQuickWindow;
@@ -22,12 +22,6 @@ struct LaunchOptions {
     int settleMs = 900;                // --settle MS: wait for animations before a screenshot
     int storesTab = -1;                // --stores-tab 0|1|2: the stores section's tab
     bool storeDetails = false;         // --store-details: the first store's details page
-
-    // Prints the help or the version and exits when asked for; an unknown option is told on
-    // stderr and ends the process with status 2.
-    [[nodiscard]] static LaunchOptions parse(const QStringList& arguments);
-    // Whether the arguments ask for the help or the version.
-    [[nodiscard]] static bool asksForHelp(int argc, char** argv);
 };
 
 class LaunchDriver : public QObject {

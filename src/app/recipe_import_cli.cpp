@@ -3,14 +3,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include "backup/backup_files.h"
 #include "core/qt_executor.h"
 #include "core/save_status.h"
 #include "core/startup.h"
+#include "core/terminal.h"
 #include "recipes/import/page_fetch.h"
 #include "recipes/import/recipe_draft.h"
 #include "recipes/recipes_model.h"
@@ -23,16 +22,9 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr const char* kOption = "--import-recipe";
-
-void say(std::FILE* stream, const QString& text) {
-    std::fputs((text + '\n').toUtf8().constData(), stream);
-    std::fflush(stream);
-}
 
 void fail(const QString& reason) {
-    say(stderr, QStringLiteral("pantrelo: nie dodano przepisu: ") + reason);
+    Terminal::fail(QStringLiteral("pantrelo: nie dodano przepisu: ") + reason);
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns `done()`.
@@ -86,7 +78,7 @@ int addRecipe(const recipe_import::RecipeDraft& draft, const QString& home) {
     QObject context;
     QtExecutor executor(&context);
     varn::BoxStore store(executor);
-    store.setConsole([](const std::string& line) { say(stderr, QString::fromStdString(line)); });
+    store.setConsole([](const std::string& line) { Terminal::fail(QString::fromStdString(line)); });
     int status = kExitOk;
     {
         SaveStatus saves(nullptr);
@@ -112,19 +104,7 @@ int addRecipe(const recipe_import::RecipeDraft& draft, const QString& home) {
 
 }  // namespace
 
-bool isCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], kOption) == 0) return true;
-    return false;
-}
-
-std::optional<int> runCommandLine(const QStringList& arguments, const QString& home) {
-    const qsizetype at = arguments.indexOf(QLatin1String(kOption));
-    if (at < 0) return std::nullopt;
-    if (at != 1 || arguments.size() != 3) {
-        say(stderr, QStringLiteral("użycie: pantrelo --import-recipe PLIK|ADRES"));
-        return kExitUsage;
-    }
+int importRecipe(const QString& source, const QString& home) {
     if (home.isEmpty()) {
         fail(
             QStringLiteral("system nie podaje folderu Dokumenty, w którym Pantrelo przechowuje "
@@ -142,14 +122,14 @@ std::optional<int> runCommandLine(const QStringList& arguments, const QString& h
         fail(backup::describeError(std::current_exception()));
         return kExitFailure;
     }
-    const auto draft = readSource(arguments.at(2));
+    const auto draft = readSource(source);
     if (!draft) return kExitFailure;
     const int status = addRecipe(*draft, home);
     if (status == kExitOk)
-        say(stdout, QStringLiteral("dodano przepis „%1” (%2)")
-                        .arg(draft->title,
-                             recipe_import::countsText(static_cast<int>(draft->products.size()),
-                                                       draft->stepCount)));
+        Terminal::say(QStringLiteral("dodano przepis „%1” (%2)")
+                          .arg(draft->title,
+                               recipe_import::countsText(static_cast<int>(draft->products.size()),
+                                                         draft->stepCount)));
     return status;
 }
 

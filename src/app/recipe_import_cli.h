@@ -3,16 +3,13 @@
 // documents folder the application uses.
 #pragma once
 
-#include <QStringList>
-#include <optional>
+#include <QString>
 
 namespace pantrelo::recipe_cli {
 
-// The exit status when `arguments` ask for a recipe import (after running it), none when
-// they do not. The result goes to standard output, failures to standard error.
-[[nodiscard]] std::optional<int> runCommandLine(const QStringList& arguments, const QString& home);
-
-// Whether `arguments` ask for a recipe import, so that no window system is needed.
-[[nodiscard]] bool isCommandLine(int argc, char** argv);
+// Adds the recipe of `source` (an address or a saved page's path) to the own recipes in the
+// documents folder `home`; the exit status. The result goes to standard output, failures to
+// standard error.
+[[nodiscard]] int importRecipe(const QString& source, const QString& home);
 
 }  // namespace pantrelo::recipe_cli

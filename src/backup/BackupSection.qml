@@ -57,7 +57,7 @@ ExpansionSection {
     function importFrom(file) {
         const found = Backup.inspect(file)
         if (!found.ok) {
-            MessageHostKey.show(found.text, 10000)
+            MessageHostKey.show(found.text, MessageDurations.longText)
             return
         }
         Dialogs.promptForBoolean(
@@ -69,7 +69,7 @@ ExpansionSection {
                     return
                 const staged = Backup.restoreInspected()
                 if (!staged.ok) {
-                    MessageHostKey.show(staged.text, 10000)
+                    MessageHostKey.show(staged.text, MessageDurations.longText)
                     return
                 }
                 Backup.restartAfterClose()
@@ -79,7 +79,8 @@ ExpansionSection {
 
     Connections {
         target: Backup
-        function onExportFinished(ok, message) { MessageHostKey.show(message, ok ? 5000 : 10000) }
+        function onExportFinished(ok, message) { MessageHostKey.show(message, ok ? MessageDurations.standard
+                                                                       : MessageDurations.longText) }
     }
 
     Label {

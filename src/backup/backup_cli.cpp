@@ -4,13 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <cstdio>
-#include <cstring>
 
 #include "backup/backup_files.h"
 #include "backup/backup_format.h"
-#include "core/save_status.h"
+#include "core/save_texts.h"
 #include "core/startup.h"
+#include "core/terminal.h"
 #include "storage/env.h"
 #include "storage/errors.h"
 #include "storage/store.h"
@@ -21,20 +20,31 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
-void say(std::FILE* stream, const QString& text) {
-    std::fputs(("pantrelo: " + text + '\n').toUtf8().constData(), stream);
-    std::fflush(stream);
+// Every line the backup says starts with the program's name, as a script's log shows it.
+void say(const QString& text) {
+    Terminal::say(QStringLiteral("pantrelo: ") + text);
+}
+void fail(const QString& text) {
+    Terminal::fail(QStringLiteral("pantrelo: ") + text);
+}
+
+// The documents folder, or a refusal when the system names none.
+bool hasHome(const QString& home) {
+    if (!home.isEmpty()) return true;
+    fail(
+        QStringLiteral("system nie podaje folderu Dokumenty, w którym Pantrelo "
+                       "przechowuje dane."));
+    return false;
 }
 
 int exportTo(const QString& path, const QString& home) {
     varn::ManualExecutor executor;
     varn::BoxStore store(executor);
-    store.setConsole([](const std::string& line) { say(stderr, QString::fromStdString(line)); });
+    store.setConsole([](const std::string& line) { fail(QString::fromStdString(line)); });
     // A box mended on the way is told as the window tells it.
     store.setRecoveryHandler([](const varn::RecoveryReport& report) {
-        say(stderr, SaveStatus::recoveryMessage(report));
+        fail(pantrelo::save_texts::recoveryMessage(report));
     });
     int status = kExitOk;
     try {
@@ -45,31 +55,32 @@ int exportTo(const QString& path, const QString& home) {
             contents = varn::waitFor(executor, readBoxes(store));
         } catch (const varn::IoError& e) {
             if (e.condition() == varn::IoCondition::Locked) throw;
-            throw BackupError(QStringLiteral("nie można odczytać danych: %1")
-                                  .arg(SaveStatus::openCauseOf(std::current_exception())));
+            throw BackupError(
+                QStringLiteral("nie można odczytać danych: %1")
+                    .arg(pantrelo::save_texts::openCauseOf(std::current_exception())));
         } catch (const BackupError&) {
             throw;
         } catch (...) {
-            throw BackupError(QStringLiteral("nie można odczytać danych: %1")
-                                  .arg(SaveStatus::openCauseOf(std::current_exception())));
+            throw BackupError(
+                QStringLiteral("nie można odczytać danych: %1")
+                    .arg(pantrelo::save_texts::openCauseOf(std::current_exception())));
         }
         const QByteArray json = toJson(contents, QDateTime::currentDateTimeUtc());
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit())
             throw BackupError(
                 QStringLiteral("nie można zapisać pliku %1: %2").arg(path, file.errorString()));
-        say(stdout,
-            QStringLiteral("wyeksportowano do %1: %2.").arg(path, summarize(contents).text()));
+        say(QStringLiteral("wyeksportowano do %1: %2.").arg(path, summarize(contents).text()));
     } catch (...) {
-        say(stderr, QStringLiteral("eksport nie powiódł się: %1")
-                        .arg(describeError(std::current_exception())));
+        fail(QStringLiteral("eksport nie powiódł się: %1")
+                 .arg(describeError(std::current_exception())));
         status = kExitFailure;
     }
     try {
         varn::waitFor(executor, store.close());
     } catch (...) {
-        say(stderr, QStringLiteral("nie udało się zamknąć danych: %1")
-                        .arg(describeError(std::current_exception())));
+        fail(QStringLiteral("nie udało się zamknąć danych: %1")
+                 .arg(describeError(std::current_exception())));
         status = kExitFailure;
     }
     return status;
@@ -89,41 +100,25 @@ int importFrom(const QString& path, const QString& home) {
         const BoxLocks locks(*env, folder);
         stageRestore(*env, folder, contents);
         finishStagedRestore(*env, folder);
-        say(stdout,
-            QStringLiteral("zaimportowano z %1: %2.").arg(path, summarize(contents).text()));
+        say(QStringLiteral("zaimportowano z %1: %2.").arg(path, summarize(contents).text()));
         return kExitOk;
     } catch (...) {
-        say(stderr, QStringLiteral("import nie powiódł się: %1")
-                        .arg(describeError(std::current_exception())));
+        fail(QStringLiteral("import nie powiódł się: %1")
+                 .arg(describeError(std::current_exception())));
         return kExitFailure;
     }
 }
 
 }  // namespace
 
-bool isCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--export") == 0 || std::strcmp(argv[i], "--import") == 0)
-            return true;
-    return false;
+int exportToFile(const QString& file, const QString& home) {
+    if (!hasHome(home)) return kExitFailure;
+    return exportTo(QFileInfo(file).absoluteFilePath(), home);
 }
 
-std::optional<int> runCommandLine(const QStringList& arguments, const QString& home) {
-    const qsizetype exportAt = arguments.indexOf(QStringLiteral("--export"));
-    const qsizetype importAt = arguments.indexOf(QStringLiteral("--import"));
-    if (exportAt < 0 && importAt < 0) return std::nullopt;
-    const qsizetype at = exportAt >= 0 ? exportAt : importAt;
-    if ((exportAt >= 0 && importAt >= 0) || at + 1 >= arguments.size() || arguments.size() != 3) {
-        say(stderr, QStringLiteral("użycie: pantrelo --export PLIK | pantrelo --import PLIK"));
-        return kExitUsage;
-    }
-    if (home.isEmpty()) {
-        say(stderr, QStringLiteral("system nie podaje folderu Dokumenty, w którym Pantrelo "
-                                   "przechowuje dane."));
-        return kExitFailure;
-    }
-    const QString file = QFileInfo(arguments.at(at + 1)).absoluteFilePath();
-    return exportAt >= 0 ? exportTo(file, home) : importFrom(file, home);
+int importFromFile(const QString& file, const QString& home) {
+    if (!hasHome(home)) return kExitFailure;
+    return importFrom(QFileInfo(file).absoluteFilePath(), home);
 }
 
 }  // namespace pantrelo::backup

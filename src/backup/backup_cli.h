@@ -1,17 +1,17 @@
 // `pantrelo --export FILE` and `pantrelo --import FILE`: backups from scripts and scheduled
-// tasks, without a window, on the same documents folder the application uses.
+// tasks, without a window, on the same documents folder the application uses. The command
+// line itself is read by the application (src/app/command_line.h).
 #pragma once
 
-#include <QStringList>
-#include <optional>
+#include <QString>
 
 namespace pantrelo::backup {
 
-// The exit status when `arguments` ask for an export or an import (after running it), none
-// when they ask for neither. Messages go to standard output and standard error.
-[[nodiscard]] std::optional<int> runCommandLine(const QStringList& arguments, const QString& home);
+// Writes everything in the documents folder `home` to `file`; the exit status. The result
+// goes to standard output, failures to standard error.
+[[nodiscard]] int exportToFile(const QString& file, const QString& home);
 
-// Whether `arguments` ask for a command-line backup, so that no window system is needed.
-[[nodiscard]] bool isCommandLine(int argc, char** argv);
+// Replaces everything in `home` with the backup in `file`; the exit status, as above.
+[[nodiscard]] int importFromFile(const QString& file, const QString& home);
 
 }  // namespace pantrelo::backup

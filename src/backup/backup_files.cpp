@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "core/save_status.h"
+#include "core/save_texts.h"
 #include "core/startup.h"
 #include "records/list_records.h"
 #include "records/recipe_record.h"
@@ -83,9 +83,9 @@ QString describeError(std::exception_ptr error) {
         return e.message();
     } catch (const varn::IoError& e) {
         if (e.condition() == varn::IoCondition::Locked) return boxesInUseMessage();
-        return SaveStatus::causeOf(error);
+        return pantrelo::save_texts::causeOf(error);
     } catch (...) {
-        return SaveStatus::causeOf(error);
+        return pantrelo::save_texts::causeOf(error);
     }
 }
 

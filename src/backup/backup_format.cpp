@@ -9,13 +9,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "products/sections.h"
 #include "records/box_names.h"
 #include "records/coordinates.h"
-#include "records/list_records.h"
-#include "records/recipe_record.h"
-#include "records/store_record.h"
+#include "records/record_fields.h"
 #include "storage/format.h"
 
 namespace pantrelo::backup {
@@ -72,17 +71,18 @@ QJsonValue doubleJson(double value) {
     return value;
 }
 
+template <class Range, class Element>
+QJsonArray arrayJson(const Range& range, Element element) {
+    QJsonArray out;
+    for (const auto& v : range) out.append(element(v));
+    return out;
+}
+
 // A value of any kind. Plain JSON stands for null, booleans, texts, integers and, for
 // arrays, the kind `plainArray` the field usually holds; every other kind is tagged
 // ({"double": 2}, {"textList": [...]}, ...), so that it reads back as the same kind.
 QJsonValue anyValueJson(const Value& value, Kind plainArray) {
     auto tagged = [](const char* tag, QJsonValue inner) { return QJsonObject{{tag, inner}}; };
-    auto array = [](const auto& range, auto element) {
-        QJsonArray out;
-        for (const auto& v : range) out.append(element(v));
-        return out;
-    };
-    const auto text = [](const std::string& v) { return textJson(v); };
     QJsonValue plain;
     switch (value.kind()) {
         case Kind::Null:
@@ -107,20 +107,20 @@ QJsonValue anyValueJson(const Value& value, Kind plainArray) {
                     QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())).toHex()));
         }
         case Kind::IntList:
-            plain = array(value.asIntList(), integerJson);
+            plain = arrayJson(value.asIntList(), integerJson);
             break;
         case Kind::DoubleList:
-            plain = array(value.asDoubleList(), doubleJson);
+            plain = arrayJson(value.asDoubleList(), doubleJson);
             break;
         case Kind::BoolList:
-            plain = array(value.asBoolList(), [](bool b) { return QJsonValue(b); });
+            plain = arrayJson(value.asBoolList(), [](bool b) { return QJsonValue(b); });
             break;
         case Kind::TextList:
-            plain = array(value.asTextList(), text);
+            plain = arrayJson(value.asTextList(), textJson);
             break;
         case Kind::List:
-            plain = array(value.asList(),
-                          [plainArray](const Value& v) { return anyValueJson(v, Kind::List); });
+            plain = arrayJson(value.asList(),
+                              [plainArray](const Value& v) { return anyValueJson(v, Kind::List); });
             break;
         case Kind::Map: {
             QJsonArray pairs;
@@ -174,70 +174,64 @@ std::int64_t intKey(const Key& key, const char* box) {
     return key.asInt();
 }
 
-QJsonArray listsJson(const Entries& entries) {
-    QJsonArray lists;
-    for (const auto& [key, value] : entries) {
-        const auto& list = recordIn<GroceryList>(value, box_names::kGroceryLists);
-        QJsonArray items;
-        for (const auto& item : list.items) {
-            QJsonObject json{{"name", textJson(item->name)},
-                             {"quantity", integerJson(item->quantity)},
-                             {"unit", QString::fromLatin1(unitTypeName(item->unit))},
-                             {"checked", item->checked}};
-            // Only where there is one, so that other items keep their form.
-            if (!item->measure.empty()) json.insert("measure", textJson(item->measure));
-            items.append(json);
-        }
-        lists.append(QJsonObject{{"key", integerJson(intKey(key, box_names::kGroceryLists))},
-                                 {"name", textJson(list.name)},
-                                 {"items", items}});
+template <class Record>
+QJsonObject recordJson(const Record& record);
+
+// One member of a record, by the C++ type that holds it.
+template <class F, class Member>
+QJsonValue memberJson(const F& f, const Member& v) {
+    if constexpr (std::is_same_v<Member, std::string>) {
+        return textJson(v);
+    } else if constexpr (std::is_same_v<Member, bool>) {
+        return v;
+    } else if constexpr (std::is_same_v<Member, std::int64_t>) {
+        return integerJson(v);
+    } else if constexpr (std::is_same_v<Member, std::optional<std::string>>) {
+        return v ? textJson(*v) : QJsonValue(QJsonValue::Null);
+    } else if constexpr (std::is_same_v<Member, std::vector<std::string>>) {
+        return arrayJson(v, textJson);
+    } else if constexpr (std::is_same_v<Member, std::vector<double>>) {
+        return arrayJson(v, doubleJson);
+    } else if constexpr (std::is_same_v<Member, Value>) {
+        return anyValueJson(v, f.plainArray);
+    } else if constexpr (std::is_same_v<Member, UnitType>) {
+        return QString::fromLatin1(unitTypeName(v));
+    } else if constexpr (std::is_same_v<Member, records::ItemList>) {
+        return arrayJson(v, [](const auto& item) { return recordJson(*item); });
+    } else {
+        static_assert(!sizeof(Member), "a member type the backup has no form for");
     }
-    return lists;
 }
 
-QJsonArray textsJson(const std::vector<std::string>& texts) {
-    QJsonArray out;
-    for (const auto& text : texts) out.append(textJson(text));
+// A record as the members of its field table; one written only when set is left out when not.
+template <class Record>
+QJsonObject recordJson(const Record& record) {
+    QJsonObject out;
+    records::forEachField<Record>([&](const auto& f) {
+        if (records::isWritten(f, record))
+            out.insert(QLatin1String(f.name), memberJson(f, f.of(record)));
+    });
     return out;
 }
 
-QJsonArray recipesJson(const Entries& entries) {
-    QJsonArray recipes;
+// The records of a box, each with its key beside the fields.
+template <class Record, class KeyJson>
+QJsonArray recordsJson(const Entries& entries, const char* box, KeyJson keyJson) {
+    QJsonArray out;
     for (const auto& [key, value] : entries) {
-        const auto& recipe = recordIn<Recipe>(value, box_names::kCustomRecipes);
-        recipes.append(
-            QJsonObject{{"key", integerJson(intKey(key, box_names::kCustomRecipes))},
-                        {"id", integerJson(recipe.id)},
-                        {"title", textJson(recipe.title)},
-                        {"products", textsJson(recipe.products)},
-                        {"steps", textsJson(recipe.steps)},
-                        {"isFavorite", recipe.isFavorite},
-                        {"isCustom", recipe.isCustom},
-                        {"categories", anyValueJson(recipe.categories, Kind::TextList)}});
+        QJsonObject json = recordJson(recordIn<Record>(value, box));
+        json.insert("key", keyJson(key, box));
+        out.append(json);
     }
-    return recipes;
+    return out;
 }
 
-QJsonValue optionalTextJson(const std::optional<std::string>& text) {
-    return text ? textJson(*text) : QJsonValue(QJsonValue::Null);
+QJsonValue intKeyJson(const Key& key, const char* box) {
+    return integerJson(intKey(key, box));
 }
 
-QJsonArray storesJson(const Entries& entries) {
-    QJsonArray stores;
-    for (const auto& [key, value] : entries) {
-        const auto& store = recordIn<Store>(value, box_names::kFavoriteStores);
-        QJsonArray location;
-        for (const double d : store.location) location.append(doubleJson(d));
-        stores.append(QJsonObject{{"key", textKeyName(key, box_names::kFavoriteStores)},
-                                  {"id", textJson(store.id)},
-                                  {"name", textJson(store.name)},
-                                  {"address", optionalTextJson(store.address)},
-                                  {"phoneNumber", optionalTextJson(store.phoneNumber)},
-                                  {"website", optionalTextJson(store.website)},
-                                  {"location", location},
-                                  {"types", anyValueJson(store.types, Kind::List)}});
-    }
-    return stores;
+QJsonValue textKeyJson(const Key& key, const char* box) {
+    return textKeyName(key, box);
 }
 
 // The one value a single-entry box holds under `key`; undefined when it holds none.
@@ -515,68 +509,68 @@ std::vector<std::string> textsAt(const QJsonValue& value, const Path& path) {
     return elementsAt(value, path, textAt);
 }
 
-Value recordValue(std::shared_ptr<const varn::Object> record) {
-    return Value(std::move(record));
+template <class Record>
+void readRecordAt(const Members& members, Record& record);
+
+// One member of a record, by the C++ type that holds it, with the field's checks.
+template <class F, class Member>
+void memberAt(const F& f, const QJsonValue& value, const Path& at, Member& out) {
+    if constexpr (std::is_same_v<Member, std::string>) {
+        out = textAt(value, at);
+    } else if constexpr (std::is_same_v<Member, bool>) {
+        out = boolAt(value, at);
+    } else if constexpr (std::is_same_v<Member, std::int64_t>) {
+        out = integerAt(value, at);
+    } else if constexpr (std::is_same_v<Member, std::optional<std::string>>) {
+        out = optionalTextAt(value, at);
+    } else if constexpr (std::is_same_v<Member, std::vector<std::string>>) {
+        out = textsAt(value, at);
+    } else if constexpr (std::is_same_v<Member, std::vector<double>>) {
+        out = f.check == records::Check::coordinates ? locationAt(value, at)
+                                                     : elementsAt(value, at, doubleAt);
+    } else if constexpr (std::is_same_v<Member, Value>) {
+        out = anyValueAt(value, at, f.plainArray);
+    } else if constexpr (std::is_same_v<Member, UnitType>) {
+        out = unitAt(value, at);
+    } else if constexpr (std::is_same_v<Member, records::ItemList>) {
+        forEachObject(value, at, [&](const Members& members) {
+            auto item = std::make_shared<ListItem>();
+            readRecordAt(members, *item);
+            out.push_back(std::move(item));
+        });
+    } else {
+        static_assert(!sizeof(Member), "a member type the backup has no form for");
+    }
 }
 
-Entries listsAt(const QJsonValue& json, const Path& path) {
-    Entries out;
-    forEachObject(json, path, [&](const Members& list) {
-        auto record = std::make_shared<GroceryList>();
-        record->name = list("name", textAt);
-        list("items", [&](const QJsonValue& items, const Path& at) {
-            forEachObject(items, at, [&](const Members& item) {
-                auto read =
-                    std::make_shared<ListItem>(item("name", textAt), item("checked", boolAt),
-                                               item("quantity", integerAt), item("unit", unitAt));
-                if (item.has("measure")) read->measure = item("measure", textAt);
-                record->items.push_back(std::move(read));
-            });
+// Every field of the table is required, but one written only when set.
+template <class Record>
+void readRecordAt(const Members& members, Record& record) {
+    records::forEachField<Record>([&](const auto& f) {
+        if (f.presence == records::Presence::whenSet && !members.has(f.name)) return;
+        members(f.name, [&](const QJsonValue& value, const Path& at) {
+            memberAt(f, value, at, f.of(record));
             return 0;
         });
-        out.emplace_back(Key(list("key", listKeyAt)), recordValue(std::move(record)));
+    });
+}
+
+// The records of a box, each read from its fields and then its key.
+template <class Record, class KeyAt>
+Entries recordsAt(const QJsonValue& json, const Path& path, KeyAt keyAt) {
+    Entries out;
+    forEachObject(json, path, [&](const Members& members) {
+        auto record = std::make_shared<Record>();
+        readRecordAt(members, *record);
+        Key key(members("key", keyAt));
+        out.emplace_back(std::move(key),
+                         Value(std::shared_ptr<const varn::Object>(std::move(record))));
     });
     return out;
 }
 
-Entries recipesAt(const QJsonValue& json, const Path& path) {
-    Entries out;
-    forEachObject(json, path, [&](const Members& recipe) {
-        auto record = std::make_shared<Recipe>();
-        record->id = recipe("id", integerAt);
-        record->title = recipe("title", textAt);
-        record->products = recipe("products", textsAt);
-        record->steps = recipe("steps", textsAt);
-        record->isFavorite = recipe("isFavorite", boolAt);
-        record->isCustom = recipe("isCustom", boolAt);
-        record->categories = recipe("categories", [](const QJsonValue& v, const Path& at) {
-            return anyValueAt(v, at, Kind::TextList);
-        });
-        out.emplace_back(Key(recipe("key", storeKeyAt)), recordValue(std::move(record)));
-    });
-    return out;
-}
-
-Entries storesAt(const QJsonValue& json, const Path& path) {
-    Entries out;
-    forEachObject(json, path, [&](const Members& store) {
-        auto record = std::make_shared<Store>();
-        record->id = store("id", textAt);
-        record->name = store("name", textAt);
-        record->address = store("address", optionalTextAt);
-        record->phoneNumber = store("phoneNumber", optionalTextAt);
-        record->website = store("website", optionalTextAt);
-        record->location = store("location", locationAt);
-        record->types = store("types", [](const QJsonValue& v, const Path& at) {
-            return anyValueAt(v, at, Kind::List);
-        });
-        out.emplace_back(Key(store("key",
-                                   [](const QJsonValue& v, const Path& at) {
-                                       return textKeyAt(QString::fromStdString(textAt(v, at)), at);
-                                   })),
-                         recordValue(std::move(record)));
-    });
-    return out;
+std::string storeTextKeyAt(const QJsonValue& value, const Path& at) {
+    return textKeyAt(QString::fromStdString(textAt(value, at)), at);
 }
 
 Entries keyedValuesAt(const QJsonValue& json, const Path& path) {
@@ -762,9 +756,12 @@ QByteArray toJson(const Contents& contents, const QDateTime& exportedAt) {
         {"format", QString::fromLatin1(kFormatName)},
         {"version", kFormatVersion},
         {"exportedAt", exportedAt.toUTC().toString(Qt::ISODate)},
-        {"lists", listsJson(contents.entries(box_names::kGroceryLists))},
-        {"recipes", recipesJson(contents.entries(box_names::kCustomRecipes))},
-        {"favoriteStores", storesJson(contents.entries(box_names::kFavoriteStores))},
+        {"lists", recordsJson<GroceryList>(contents.entries(box_names::kGroceryLists),
+                                           box_names::kGroceryLists, intKeyJson)},
+        {"recipes", recordsJson<Recipe>(contents.entries(box_names::kCustomRecipes),
+                                        box_names::kCustomRecipes, intKeyJson)},
+        {"favoriteStores", recordsJson<Store>(contents.entries(box_names::kFavoriteStores),
+                                              box_names::kFavoriteStores, textKeyJson)},
         {"settings", keyedValuesJson(contents.entries(box_names::kSettings), box_names::kSettings)},
         {"chosenPlace",
          keyedValuesJson(contents.entries(box_names::kChosenPlace), box_names::kChosenPlace)},
@@ -844,11 +841,11 @@ Contents fromJson(const QByteArray& json) {
 
     Contents contents;
     contents.boxes[box_names::kGroceryLists] =
-        listsAt(field(root, "lists", Path("")), Path("lists"));
+        recordsAt<GroceryList>(field(root, "lists", Path("")), Path("lists"), listKeyAt);
     contents.boxes[box_names::kCustomRecipes] =
-        recipesAt(field(root, "recipes", Path("")), Path("recipes"));
-    contents.boxes[box_names::kFavoriteStores] =
-        storesAt(field(root, "favoriteStores", Path("")), Path("favoriteStores"));
+        recordsAt<Recipe>(field(root, "recipes", Path("")), Path("recipes"), storeKeyAt);
+    contents.boxes[box_names::kFavoriteStores] = recordsAt<Store>(
+        field(root, "favoriteStores", Path("")), Path("favoriteStores"), storeTextKeyAt);
     contents.boxes[box_names::kSettings] =
         keyedValuesAt(field(root, "settings", Path("")), Path("settings"));
     contents.boxes[box_names::kChosenPlace] =

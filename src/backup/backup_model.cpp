@@ -9,11 +9,10 @@
 #include <QSaveFile>
 
 #include "backup/backup_files.h"
+#include "core/model_registry.h"
 #include "storage/store.h"
 
 namespace {
-constexpr const char* kEngineProperty = "_pantrelo_backup";
-
 QString localPath(const QUrl& file) {
     return file.isLocalFile() ? file.toLocalFile() : file.toString();
 }
@@ -26,19 +25,8 @@ BackupModel::BackupModel(varn::BoxStore& store, QString home, QObject* parent)
 
 BackupModel::~BackupModel() = default;
 
-void BackupModel::install(QQmlEngine& engine) {
-    engine.setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
-}
-
 BackupModel* BackupModel::create(QQmlEngine* engine, QJSEngine*) {
-    auto* model =
-        engine ? qobject_cast<BackupModel*>(engine->property(kEngineProperty).value<QObject*>())
-               : nullptr;
-    if (model)
-        QJSEngine::setObjectOwnership(model, QJSEngine::CppOwnership);
-    else
-        qWarning("Backup: none was installed in this engine");
-    return model;
+    return ModelRegistry::singleton<BackupModel>(engine);
 }
 
 void BackupModel::setBusy(bool busy) {

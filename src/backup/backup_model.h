@@ -25,11 +25,11 @@ class BackupModel : public QObject {
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
-    // No default: QML must take the installed one from create().
+    // No default: QML must take the published one from create().
     BackupModel(varn::BoxStore& store, QString home, QObject* parent);
     ~BackupModel() override;
 
-    void install(QQmlEngine& engine);
+    // The one the application's registry provides.
     static BackupModel* create(QQmlEngine* engine, QJSEngine*);
 
     [[nodiscard]] bool busy() const { return m_busy; }

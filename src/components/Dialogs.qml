@@ -26,13 +26,6 @@ QtObject {
                     { title: title, initialText: initialText === undefined ? "" : initialText })
     }
 
-    // A deleted or hidden item is passed over: the screen then chooses (see GroceryLists).
-    // The ring comes back with it when the keyboard had brought the focus there.
-    function restoreFocus(item, byKeyboard) {
-        if (item && item.visible && item.enabled)
-            item.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
-    }
-
     // The dialogs are loaded by URL when first used: a singleton that named them as types
     // would depend on its own module. A bare file name is one of this module's dialogs;
     // other modules pass Qt.resolvedUrl("TheirDialog.qml").
@@ -64,7 +57,8 @@ QtObject {
                 resolve(result)
                 release()
                 dialog.destroy()
-                dialogs.restoreFocus(focused, byKeyboard)
+                // The ring comes back with it when the keyboard had brought the focus there.
+                FocusReturn.giveBack(focused, byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
             })
             dialog.open()
         })

@@ -9,7 +9,6 @@ import Pantrelo.Core
 Item {
     id: host
 
-    property bool dark: false
     readonly property bool shown: state === "shown"
     property string text
     property string actionLabel
@@ -21,7 +20,7 @@ Item {
         host.text = text
         host.actionLabel = actionLabel ? actionLabel : ""
         strip.active = true
-        timer.interval = Math.max(1, Number(duration) || 4000)
+        timer.interval = Math.max(1, Number(duration) || MessageDurations.brief)
         state = "shown"
         timer.restart()
     }
@@ -36,7 +35,7 @@ Item {
     readonly property string undoLabel: "Cofnij"
 
     Shortcut {
-        sequences: [StandardKey.Undo]
+        sequences: KeyboardShortcuts.sequences("undo")
         enabled: host.shown && host.actionLabel === host.undoLabel && !Dialogs.shellCovered
         onActivated: host.triggerAction()
     }
@@ -69,7 +68,7 @@ Item {
                 anchors.fill: parent
                 radius: 4
                 // The inverse of the surface, so that the message stands out in both themes.
-                color: host.dark ? "#ffe2e3dd" : "#ff2f312d"
+                color: AppColors.inverseSurface()
             }
             Label {
                 id: label
@@ -84,7 +83,7 @@ Item {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
-                color: host.dark ? "#ff1a1c19" : "#fff1f1eb"
+                color: AppColors.inverseForeground()
                 font.pixelSize: 14
             }
             AbstractButton {
@@ -101,10 +100,10 @@ Item {
                 Accessible.name: text
                 ToolTip.visible: text === host.undoLabel && (hovered || visualFocus)
                 ToolTip.delay: 600
-                ToolTip.text: text + " (Ctrl+Z)"
+                ToolTip.text: KeyboardShortcuts.hint(text, "undo")
                 onClicked: host.triggerAction()
                 // The primary colour of the opposite brightness stands out on the strip.
-                readonly property color ink: host.dark ? AppColors.primary(false)
+                readonly property color ink: AppColors.dark() ? AppColors.primary(false)
                                                        : AppColors.primary(true)
                 background: Rectangle {
                     radius: 4

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // A yes/no dialog: the title is the question, `text` a further line under it. The answer
 // starts false; only "Tak" makes it true. Esc is "Nie"; Enter is "Tak", or the button that
@@ -25,14 +24,14 @@ Dialog {
         close()
     }
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: KeyboardShortcuts.sequences("close")
         enabled: dialog.opened
         onActivated: dialog.answerWith(false)
     }
     Shortcut {
-        sequences: ["Return", "Enter"]
+        sequences: KeyboardShortcuts.sequences("confirm")
         enabled: dialog.opened
-        onActivated: dialog.answerWith(!noButton.activeFocus)
+        onActivated: dialog.answerWith(!buttons.reject.activeFocus)
     }
 
     Label {
@@ -44,25 +43,14 @@ Dialog {
         width: Math.min(implicitWidth, 480)
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Button {
-            id: noButton
-            objectName: "noButton"
-            text: "Nie"
-            flat: true
-            font.capitalization: Font.MixedCase
-            onClicked: dialog.answerWith(false)
-        }
-        Button {
-            objectName: "yesButton"
-            text: "Tak"
-            flat: true
-            font.capitalization: Font.MixedCase
-            Layout.rightMargin: 16
-            onClicked: dialog.answerWith(true)
-        }
+    footer: DialogFooter {
+        id: buttons
+        reject.objectName: "noButton"
+        reject.text: "Nie"
+        accept.objectName: "yesButton"
+        accept.text: "Tak"
+        onRejectClicked: dialog.answerWith(false)
+        onAcceptClicked: dialog.answerWith(true)
     }
 
     onClosed: finished(answer)

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 
 // A dialog that asks for one line of text. The field starts with `initialText`, has no
 // hint and takes the focus at once. Enter and "Potwierdź" close it; "Anuluj" and Esc empty
@@ -27,7 +26,7 @@ Dialog {
         close()
     }
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: KeyboardShortcuts.sequences("close")
         enabled: dialog.opened
         onActivated: dialog.cancel()
     }
@@ -43,24 +42,13 @@ Dialog {
         TextFieldContextMenu {}
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Button {
-            objectName: "cancelButton"
-            text: "Anuluj"
-            flat: true
-            font.capitalization: Font.MixedCase
-            onClicked: dialog.cancel()
-        }
-        Button {
-            objectName: "confirmButton"
-            text: "Potwierdź"
-            flat: true
-            font.capitalization: Font.MixedCase
-            Layout.rightMargin: 16
-            onClicked: dialog.close()
-        }
+    footer: DialogFooter {
+        reject.objectName: "cancelButton"
+        reject.text: "Anuluj"
+        accept.objectName: "confirmButton"
+        accept.text: "Potwierdź"
+        onRejectClicked: dialog.cancel()
+        onAcceptClicked: dialog.close()
     }
 
     onOpened: field.forceActiveFocus()

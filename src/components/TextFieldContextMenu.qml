@@ -53,7 +53,7 @@ Item {
     }
 
     Shortcut {
-        sequences: ["Menu", "Shift+F10"]
+        sequences: KeyboardShortcuts.sequences("contextMenu")
         enabled: helper.target !== null && helper.target.activeFocus
         onActivated: helper.openAtCursor()
     }

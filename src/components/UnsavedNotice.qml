@@ -8,12 +8,11 @@ import Pantrelo.Core
 Rectangle {
     id: notice
 
-    property bool dark: false
 
     visible: SaveStatus.unsaved
     height: visible ? Math.max(48, row.implicitHeight + 16) : 0
     z: 90
-    color: dark ? "#ff5c1d1a" : "#fffdecea"
+    color: AppColors.errorContainer()
 
     Accessible.role: Accessible.AlertMessage
     Accessible.name: message.text
@@ -34,7 +33,7 @@ Rectangle {
             width: row.width - retry.width - row.spacing
             anchors.verticalCenter: parent.verticalCenter
             wrapMode: Text.Wrap
-            color: notice.dark ? "#ffffdad6" : "#ff8c1d18"
+            color: AppColors.onErrorContainer()
             text: "Nie wszystkie zmiany są zapisane (" + SaveStatus.cause
                   + "). Zapis jest ponawiany co kilka sekund."
         }

@@ -1,10 +1,6 @@
 #include "core/message_host_key.h"
 
-#include <QQmlEngine>
-
-namespace {
-constexpr const char* kEngineProperty = "_pantreloMessageHostKey";
-}
+#include "core/model_registry.h"
 
 MessageHostKey::MessageHostKey(QObject* parent) : QObject(parent) {}
 
@@ -53,20 +49,6 @@ void MessageHostKey::onActionTriggered() {
     if (action) action();
 }
 
-void MessageHostKey::install(QQmlEngine& engine) {
-    engine.setProperty(kEngineProperty, QVariant::fromValue<QObject*>(this));
-}
-
-MessageHostKey* MessageHostKey::of(const QQmlEngine* engine) {
-    if (!engine) return nullptr;
-    return qobject_cast<MessageHostKey*>(engine->property(kEngineProperty).value<QObject*>());
-}
-
 MessageHostKey* MessageHostKey::create(QQmlEngine* engine, QJSEngine*) {
-    MessageHostKey* key = of(engine);
-    if (key)
-        QJSEngine::setObjectOwnership(key, QJSEngine::CppOwnership);
-    else
-        qWarning("MessageHostKey: no key was installed in this engine");
-    return key;
+    return ModelRegistry::singleton<MessageHostKey>(engine);
 }

@@ -22,7 +22,7 @@ class MessageHostKey : public QObject {
     Q_PROPERTY(QObject* host READ host WRITE setHost NOTIFY hostChanged)
 
 public:
-    // No default: QML must take the installed key from create(), never make its own.
+    // No default: QML must take the published key from create(), never make its own.
     explicit MessageHostKey(QObject* parent);
 
     // nullptr before the root has been built.
@@ -36,8 +36,7 @@ public:
                           const QJSValue& onAction = {});
     Q_INVOKABLE bool hide();
 
-    void install(QQmlEngine& engine);
-    [[nodiscard]] static MessageHostKey* of(const QQmlEngine* engine);
+    // The one the application's registry provides.
     static MessageHostKey* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
 signals:

@@ -1,9 +1,7 @@
-// What happens when a box write fails. The box store undoes a failed change in memory, but
-// the models keep what the user sees; so each model writes through a BoxSaver, which notices
-// the failure and, from then on, writes the model's whole state to the box as one change
-// (on the model's next change, on a timer and before closing) until a write succeeds.
-// SaveStatus is the one place every failure reaches: it tells the user once per episode,
-// keeps a lasting notice while changes are unsaved, and drives the retries.
+// What happens when a box write or a box's opening fails. Each model writes through a
+// BoxSaver (box_saver.h), which keeps the box in step with the model; SaveStatus is the one
+// place every failure reaches: it tells the user once per episode (the words are in
+// save_texts.h), keeps a lasting notice while changes are unsaved, and drives the retries.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -13,11 +11,8 @@
 #include <QStringList>
 #include <QTimer>
 #include <exception>
-#include <functional>
-#include <memory>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/message_host_key.h"
@@ -39,10 +34,12 @@ class SaveStatus : public QObject {
 public:
     static constexpr int kRetryIntervalMs = 5000;
     static constexpr int kMessageMs = 10000;
+    // The notices that close an episode ("Wszystkie zmiany zostały zapisane.").
+    static constexpr int kNoticeMs = 4000;
     // Long enough to read a path.
     static constexpr int kRecoveryMessageMs = 30000;
 
-    // No default: QML must take the installed status from create(), never make its own.
+    // No default: QML must take the published status from create(), never make its own.
     explicit SaveStatus(QObject* parent);
     ~SaveStatus() override;
 
@@ -73,27 +70,12 @@ public:
     // once, in Polish, what was kept and where the copy of the damaged file is; a report that
     // comes before the window's message strip exists waits for it.
     void reportRecovery(const varn::RecoveryReport& report);
-    // "Plik z listami zakupów był uszkodzony. Odzyskano 9 z 10 zmian; …", with the copy's
-    // path in full, or for the message strip its folder (from "~" in the home folder).
-    [[nodiscard]] static QString recoveryMessage(const varn::RecoveryReport& report,
-                                                 bool forStrip = false);
-    // A box's name for the user ("listy zakupów"), never the internal one.
-    [[nodiscard]] static QString boxTitle(const std::string& box);
 
     // Whether writing again may succeed (a full disk, a lock); a change the store refuses
     // (a value nested past its limit, a key out of range) never will, and is not retried.
     [[nodiscard]] static bool canSucceedLater(std::exception_ptr error);
-    // "Nie udało się zapisać zmian: …" with the cause in plain words, and whether it will be
-    // tried again.
-    [[nodiscard]] static QString failureMessage(std::exception_ptr error);
-    // "Nie udało się wczytać danych: …", the same for a box that did not open.
-    [[nodiscard]] static QString openFailureMessage(std::exception_ptr error);
-    [[nodiscard]] static QString causeOf(std::exception_ptr error);
-    // Why a box did not open, in plain words: reading, not writing, failed.
-    [[nodiscard]] static QString openCauseOf(std::exception_ptr error);
 
-    void install(QQmlEngine& engine);
-    [[nodiscard]] static SaveStatus* of(const QQmlEngine* engine);
+    // The one the application's registry provides.
     static SaveStatus* create(QQmlEngine* engine, QJSEngine* scriptEngine);
 
 signals:
@@ -130,55 +112,4 @@ private:
     QString m_recoveryFolder;         // where the last copy of a damaged file is
     std::set<std::string> m_openFailuresShown;  // boxes told as not opened, until they open
     enum class CloseCheck { Idle, Waiting, Retrying } m_closeCheck = CloseCheck::Idle;
-};
-
-// Keeps one box in step with the part of a model that lives in it.
-class BoxSaver {
-public:
-    using Entries = std::vector<std::pair<varn::Key, varn::Value>>;
-    // What the box must hold: every entry the model owns in it.
-    using Snapshot = std::function<Entries()>;
-    enum class Others {
-        Delete,  // the model owns the whole box: entries it does not hold are deleted
-        Keep,    // the box holds entries of others too (settings the model does not show)
-    };
-
-    BoxSaver(SaveStatus* status, Snapshot snapshot, Others others = Others::Delete);
-    ~BoxSaver();
-    BoxSaver(const BoxSaver&) = delete;
-    BoxSaver& operator=(const BoxSaver&) = delete;
-
-    // The box once it is open; writes made before are written then, as one change.
-    void setBox(std::shared_ptr<varn::BoxBase> box);
-    [[nodiscard]] const std::shared_ptr<varn::BoxBase>& box() const { return m_box; }
-
-    // Issues one change of the model. While the box is behind the model (a failed write, or
-    // not open yet), the whole state is written instead, so writes by position never land
-    // under another key.
-    void write(const std::function<varn::Future<void>(varn::BoxBase&)>& change);
-    // The box could not be opened: the failure is told, and a retry calls `reopen`, which
-    // ends in setBox() or in openFailed() again.
-    void openFailed(const std::string& box, std::exception_ptr error, std::function<void()> reopen);
-
-    // Writes the whole state now, if anything is unsaved; opens the box again if it failed
-    // to open.
-    void retry();
-    [[nodiscard]] bool unsaved() const { return m_behind; }
-    // The box is closing with its model: nothing more is written.
-    void detach();
-
-private:
-    friend class SaveStatus;
-    void watch(varn::Future<void> result);
-    varn::Future<void> writeAll(varn::BoxBase& box);
-
-    QPointer<SaveStatus> m_status;
-    Snapshot m_snapshot;
-    Others m_others;
-    std::shared_ptr<varn::BoxBase> m_box;
-    std::function<void()> m_reopen;  // set while the box failed to open
-    std::string m_unopenedBox;
-    bool m_behind = false;
-    // Completions may arrive after the saver is gone (a box closes after its model).
-    std::shared_ptr<BoxSaver*> m_self;
 };

@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 #include <exception>
 
-#include "core/save_status.h"
+#include "core/save_texts.h"
 #include "records/box_names.h"
 #include "records/list_records.h"
 #include "records/records.h"
@@ -76,7 +76,7 @@ QString StartupFailure::userMessage() const {
         case Kind::BoxUnavailable:
             return QStringLiteral(
                        "Nie można otworzyć danych aplikacji (%1). Aplikacja zostanie zamknięta.")
-                .arg(SaveStatus::boxTitle(box.toStdString()));
+                .arg(pantrelo::save_texts::boxTitle(box.toStdString()));
         case Kind::RestoreUnfinished:
             return reason + QStringLiteral(" Aplikacja zostanie zamknięta.");
     }

@@ -6,7 +6,6 @@ import QtQuick.Layouts
 import Pantrelo.List
 import Pantrelo.Components
 import Pantrelo.Core
-import Pantrelo.Settings
 
 // The shopping-list screen: the items of the current list, ticked, added, edited, deleted
 // (with undo) and reordered by their handles; in the narrow layout the list bar above them.
@@ -26,15 +25,13 @@ Item {
     readonly property int headerHeight: 44
     // Room below the last row, so that the add button never covers its check box.
     readonly property int addButtonRoom: 88
-    readonly property int undoMilliseconds: 5000
+    readonly property int undoMilliseconds: MessageDurations.standard
     readonly property alias itemsView: listView
     // The item dialog while it is open.
     property var itemDialog: null
 
     objectName: "groceryLists"
     readonly property var model: GroceryListModel
-    readonly property bool dark: SettingsModel.dark
-    readonly property color deleteColor: "#fff44336"
 
     // The screens expect at least one list.
     Component.onCompleted: {
@@ -74,7 +71,7 @@ Item {
             return null
         return promptForListItem("Wpisz nazwę produktu", null).then(function (item) {
             if (item !== null)
-                GroceryListModel.addTaskFromText(item.name, item.quantityText,
+                GroceryListModel.addItemFromText(item.name, item.quantityText,
                                                                   item.unit)
         })
     }
@@ -85,7 +82,7 @@ Item {
             return null
         return promptForListItem("Edytuj produkt", item).then(function (edited) {
             if (edited !== null)
-                GroceryListModel.replaceTaskFromText(
+                GroceryListModel.replaceItemFromText(
                     j, edited.name, edited.quantityText, edited.unit)
         })
     }
@@ -98,9 +95,9 @@ Item {
         const model = GroceryListModel
         if (j < 0 || j >= model.currentItems.count)
             return
-        model.deleteTaskWithUndo(j)
+        model.deleteItemWithUndo(j)
         MessageHostKey.show("Usunięto produkt", undoMilliseconds, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
 
@@ -112,7 +109,7 @@ Item {
     function toggleItem(j) {
         const model = GroceryListModel
         if (j >= 0 && j < model.currentItems.count)
-            model.setTaskStatus(j, !model.getTaskStatus(j))
+            model.setItemChecked(j, !model.itemChecked(j))
     }
     // The list `step` places away in the order the lists are shown: the narrow picker shows
     // them in their order, the side panel with the newest on top.
@@ -205,37 +202,37 @@ Item {
     ListFlows { id: shareFlows; owner: screen }
     readonly property alias flows: shareFlows
     Shortcut {
-        sequence: "Ctrl+Shift+C"
+        sequence: KeyboardShortcuts.sequence("listCopy")
         enabled: screen.shortcutsEnabled
         onActivated: shareFlows.copyAsText()
     }
     Shortcut {
-        sequence: "Ctrl+Shift+S"
+        sequence: KeyboardShortcuts.sequence("listPdf")
         enabled: screen.shortcutsEnabled
         onActivated: shareFlows.saveAsPdf()
     }
     Shortcut {
-        sequence: StandardKey.Print
+        sequence: KeyboardShortcuts.sequence("listPrint")
         enabled: screen.itemDialog === null && !Dialogs.shellCovered
         onActivated: shareFlows.print()
     }
     Shortcut {
-        sequence: "Ctrl+N"
+        sequence: KeyboardShortcuts.sequence("listAdd")
         enabled: screen.shortcutsEnabled
         onActivated: screen.addFlow()
     }
     Shortcut {
-        sequence: "Ctrl+Shift+N"
+        sequence: KeyboardShortcuts.sequence("listNew")
         enabled: screen.shortcutsEnabled
         onActivated: shareFlows.newList()
     }
     Shortcut {
-        sequence: "Ctrl+PgUp"
+        sequence: KeyboardShortcuts.sequence("listSwitch.previous")
         enabled: screen.shortcutsEnabled
         onActivated: screen.switchList(-1)
     }
     Shortcut {
-        sequence: "Ctrl+PgDown"
+        sequence: KeyboardShortcuts.sequence("listSwitch.next")
         enabled: screen.shortcutsEnabled
         onActivated: screen.switchList(1)
     }
@@ -314,242 +311,9 @@ Item {
         moveDisplaced: Transition { NumberAnimation { property: "y"; duration: 150 } }
 
 
-        delegate: Item {
-            id: row
-
-            required property int index
-            required property string name
-            required property bool checked
-            required property string quantityText
-            required property int unit
-            required property string unitLabel
-            required property bool hasAmount
-            required property string measure
-            required property int itemIndex
-            required property string section
-            required property int sectionId
-            required property bool sectionStart
-
-            // Grouped, the first row of a section carries the section's header above it.
-            readonly property bool showHeader: sectionStart && sectionId >= 0
-            readonly property real headerSpace: showHeader ? screen.headerHeight : 0
-
-            objectName: "itemRow" + index
-            width: ListView.view ? ListView.view.width : 0
-            height: screen.rowHeight + headerSpace
-            z: handle.drag.active ? 2 : 0
-            Accessible.role: Accessible.ListItem
-            Accessible.name: name + (hasAmount ? ", " + quantityText + " " + unitLabel : "")
-                             + (measure !== "" ? ", " + measure : "")
-                             + (checked ? ", zaznaczone" : ", niezaznaczone")
-
-            function editItem() {
-                return screen.editFlow(itemIndex, { name: name, quantityText: hasAmount ? quantityText : "",
-                                                    unit: unit })
-            }
-            // A menu's action leaves the focus on its row, not on the closed menu.
-            function takeFocus() {
-                screen.focusRow(index)
-            }
-            // Under the menu button, or for the keyboard and a right click at the row.
-            function openMenu(atRow, x, y) {
-                if (atRow)
-                    itemMenu.popup(row, x === undefined ? 48 : x, y === undefined ? row.height : y)
-                else
-                    itemMenu.popup(menuButton, 0, menuButton.height)
-            }
-
-            SectionHeader {
-                visible: row.showHeader
-                width: row.width
-                height: row.headerSpace
-                sectionId: row.sectionId
-                owner: screen
-                view: listView
-            }
-
-            Item {
-                id: body
-                y: row.headerSpace
-                width: row.width
-                height: screen.rowHeight
-
-            // A click on the row gives it the keyboard focus (Delete, arrows); a right click
-            // opens its menu.
-            MouseArea {
-                anchors.fill: parent
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                onClicked: function (mouse) {
-                    screen.focusRow(row.index)
-                    if (mouse.button === Qt.RightButton)
-                        row.openMenu(true, mouse.x, mouse.y + row.headerSpace)
-                }
-            }
-
-            Rectangle {
-                id: content
-                objectName: "rowContent"
-                width: row.width
-                height: screen.rowHeight
-                color: handle.drag.active
-                       ? (screen.dark ? "#ff3a3d38" : "#ffe8ebe2")
-                       : (row.ListView.isCurrentItem && screen.rowsFocused
-                          ? (screen.dark ? "#22ffffff" : "#14000000") : "transparent")
-
-                Rectangle {
-                    objectName: "rowFocusRing"
-                    anchors.fill: parent
-                    anchors.margins: 1
-                    radius: 4
-                    color: "transparent"
-                    border.width: 2
-                    border.color: AppColors.primary(screen.dark)
-                    visible: row.ListView.isCurrentItem && screen.rowsFocused
-                }
-
-                RowLayout {
-                    anchors.fill: parent
-                    anchors.leftMargin: 4
-                    anchors.rightMargin: 4
-                    spacing: 4
-
-                    Item {
-                        objectName: "dragHandle"
-                        Layout.preferredWidth: 40
-                        Layout.fillHeight: true
-                        Accessible.role: Accessible.Grip
-                        Accessible.name: "Przeciągnij, aby przenieść (Alt+strzałki)"
-                        IconImage {
-                            anchors.centerIn: parent
-                            width: 24
-                            height: 24
-                            sourceSize: Qt.size(24, 24)
-                            source: "qrc:/Pantrelo/icons/drag_handle.svg"
-                            color: AppColors.secondaryForeground(screen.dark)
-                        }
-                        MouseArea {
-                            id: handle
-                            anchors.fill: parent
-                            cursorShape: drag.active ? Qt.ClosedHandCursor : Qt.OpenHandCursor
-                            drag.target: content
-                            drag.axis: Drag.YAxis
-                            drag.minimumY: -row.y - row.headerSpace
-                            drag.maximumY: Math.max(0, listView.contentHeight - row.y - row.height)
-                            drag.threshold: 4
-                            onPressed: listView.currentIndex = row.index
-                            onReleased: {
-                                const offset = content.y
-                                content.y = 0
-                                if (drag.active || offset !== 0)
-                                    screen.dropRow(row.index, offset)
-                            }
-                            onCanceled: content.y = 0
-                        }
-                    }
-                    Label {
-                        textFormat: Text.PlainText
-                        objectName: "itemName"
-                        Layout.fillWidth: true
-                        text: row.name
-                        font.pixelSize: 16
-                        font.strikeout: row.checked
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                    }
-                    // A recipe's kitchen measure, where it gave no amount in a shop unit.
-                    Label {
-                        objectName: "itemMeasure"
-                        visible: text !== ""
-                        text: row.measure
-                        textFormat: Text.PlainText
-                        font.pixelSize: 14
-                        color: AppColors.secondaryForeground(screen.dark)
-                        elide: Text.ElideRight
-                        Layout.maximumWidth: row.width / 3
-                    }
-                    // No amount (-1 stored) shows no figure.
-                    Label {
-                        textFormat: Text.PlainText
-                        objectName: "itemQuantity"
-                        visible: row.hasAmount
-                        text: row.hasAmount ? row.quantityText + " " : ""
-                        font.pixelSize: 14
-                    }
-                    Label {
-                        textFormat: Text.PlainText
-                        objectName: "itemUnit"
-                        visible: row.hasAmount
-                        text: row.hasAmount ? row.unitLabel : ""
-                        font.pixelSize: 14
-                    }
-                    CheckBox {
-                        id: checkBox
-                        objectName: "itemCheckBox"
-                        checked: row.checked
-                        // Space on the row ticks it: one stop per row for Tab.
-                        focusPolicy: Qt.NoFocus
-                        Accessible.name: row.name
-                        onToggled: {
-                            GroceryListModel.setTaskStatus(row.itemIndex, checked)
-                            // The box follows the item again, for undo and reuse.
-                            checked = Qt.binding(function () { return row.checked })
-                        }
-                    }
-                    IconButton {
-                        id: menuButton
-                        objectName: "itemMenuButton"
-                        iconSource: "qrc:/Pantrelo/icons/more_vert.svg"
-                        toolTip: "Więcej"
-                        shortcut: "Shift+F10"
-                        Accessible.name: "Więcej: " + row.name
-                        // The list is one Tab stop; its rows' menus open with the Menu key or
-                        // Shift+F10, so that the focus stays on the rows.
-                        focusPolicy: Qt.NoFocus
-                        onClicked: row.openMenu(false)
-                    }
-                }
-            }
-
-            }
-
-            Menu {
-                id: itemMenu
-                objectName: "itemMenu"
-                MenuItem {
-                    objectName: "editItem"
-                    text: "Edytuj"
-                    onTriggered: {
-                        row.takeFocus()
-                        row.editItem()
-                    }
-                }
-                MenuItem {
-                    objectName: "toggleItem"
-                    text: row.checked ? "Odznacz" : "Zaznacz"
-                    onTriggered: {
-                        row.takeFocus()
-                        screen.toggleItem(row.itemIndex)
-                    }
-                }
-                MenuItem {
-                    objectName: "moveToSectionItem"
-                    text: "Przenieś do działu…"
-                    onTriggered: {
-                        row.takeFocus()
-                        screen.openSectionMenu(row.itemIndex, row)
-                    }
-                }
-                MenuItem {
-                    id: deleteEntry
-                    objectName: "deleteItem"
-                    text: "Usuń"
-                    Material.foreground: screen.deleteColor
-                    onTriggered: {
-                        row.takeFocus()
-                        screen.deleteItem(row.itemIndex)
-                    }
-                }
-            }
+        delegate: ListItemRow {
+            owner: screen
+            view: listView
         }
     }
 
@@ -588,7 +352,7 @@ Item {
         target: GroceryListModel
         function onJoinedOnAdd(message) {
             MessageHostKey.show(message, screen.undoMilliseconds, "Cofnij", function () {
-                GroceryListModel.undo()
+                ListUndo.undo()
             })
         }
     }
@@ -623,12 +387,12 @@ Item {
         Keys.onEnterPressed: screen.addFlow()
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 600
-        ToolTip.text: "Dodaj produkt (Ctrl+N)"
+        ToolTip.text: KeyboardShortcuts.hint("Dodaj produkt", "listAdd")
         onClicked: screen.addFlow()
-        readonly property color ink: screen.dark ? "#ff132b17" : "#ffffffff"
+        readonly property color ink: AppColors.onPrimary()
         background: Rectangle {
             radius: 16
-            color: AppColors.primary(screen.dark)
+            color: AppColors.primary()
             Rectangle {
                 anchors.fill: parent
                 radius: parent.radius
@@ -649,7 +413,7 @@ Item {
         FocusRing {
             anchors.margins: -3
             radius: 19
-            border.color: AppColors.foreground(screen.dark)
+            border.color: AppColors.foreground()
         }
     }
 }

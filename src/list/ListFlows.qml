@@ -10,7 +10,7 @@ QtObject {
 
     // The screen that asks; the dialogs open over its window.
     property Item owner
-    readonly property int undoMilliseconds: 5000
+    readonly property int undoMilliseconds: MessageDurations.standard
 
     function lists() { return GroceryListModel }
 
@@ -67,8 +67,8 @@ QtObject {
     // Sharing the current list: as plain text on the clipboard, as a PDF file, or on paper.
     function copyAsText() {
         const model = lists()
-        model.copyListAsText(model.currentListIndex)
-        MessageHostKey.show("Skopiowano listę „" + model.currentListName + "” do schowka", 4000)
+        ListExport.copyListAsText(model.currentListIndex)
+        MessageHostKey.show("Skopiowano listę „" + model.currentListName + "” do schowka", MessageDurations.brief)
     }
     function saveAsPdf() {
         const model = lists()
@@ -82,9 +82,10 @@ QtObject {
             + encodeURIComponent(model.currentListName.replace(/[\\/:*?"<>|]/g, "_")) + ".pdf"
         dialog.accepted.connect(function () {
             const lists = GroceryListModel
-            const error = lists.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
+            const error = ListExport.saveListAsPdf(lists.currentListIndex, dialog.selectedFile)
             MessageHostKey.show(error === "" ? "Zapisano listę „" + lists.currentListName + "” jako PDF"
-                                             : "Nie udało się zapisać pliku PDF. " + error, 5000)
+                                             : "Nie udało się zapisać pliku PDF. " + error,
+                               MessageDurations.standard)
             dialog.destroy()
         })
         dialog.rejected.connect(function () { dialog.destroy() })
@@ -94,14 +95,15 @@ QtObject {
 
     function print() {
         const model = lists()
-        const error = model.printList(model.currentListIndex)
+        const error = ListExport.printList(model.currentListIndex)
         if (error !== "")
-            MessageHostKey.show("Nie udało się wydrukować listy. " + error, 8000)
+            MessageHostKey.show("Nie udało się wydrukować listy. " + error,
+                                MessageDurations.failure)
     }
 
     function offerUndo(text) {
         MessageHostKey.show(text, undoMilliseconds, "Cofnij", function () {
-            GroceryListModel.undo()
+            ListUndo.undo()
         })
     }
 }

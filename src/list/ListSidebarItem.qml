@@ -18,7 +18,7 @@ Rectangle {
     required property int listIndex
     required property string name
     property bool current: false
-    property bool dark: false
+    property bool dark: AppColors.dark()
     // Set by the shared list flows.
     property ListFlows flows
     readonly property bool hovered: mouse.containsMouse
@@ -32,8 +32,8 @@ Rectangle {
     objectName: "listSidebarItem" + listIndex
     height: 56
     radius: 80
-    color: current ? (dark ? "#99132b17" : "#ff64c75b")
-                   : (hovered || pressed ? (dark ? "#44ffffff" : "#44000000") : "transparent")
+    color: current ? AppColors.currentList(dark)
+                   : (hovered || pressed ? AppColors.hover(dark) : "transparent")
     Behavior on color { ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: true
@@ -203,7 +203,7 @@ Rectangle {
         MenuItem {
             objectName: "deleteEntry"
             text: "Usuń"
-            Material.foreground: "#fff44336"
+            Material.foreground: AppColors.red
             onTriggered: entry.deleteThis()
         }
         MenuSeparator {}

@@ -4,7 +4,6 @@ import QtQuick.Controls.impl
 import QtQuick.Controls.Material
 import Pantrelo.List
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The lists in the wide layout's side panel: the "Nowa lista" button, then every list with
 // the newest on top. The panel asks for the width that shows the longest name whole (it
@@ -30,7 +29,6 @@ Item {
         font.weight: 800
     }
     readonly property var model: GroceryListModel
-    readonly property bool dark: SettingsModel.dark
     readonly property alias flows: flows
     readonly property alias entries: entries
 
@@ -52,16 +50,16 @@ Item {
         focusPolicy: Qt.TabFocus
         ToolTip.visible: hovered || visualFocus
         ToolTip.delay: 600
-        ToolTip.text: "Nowa lista (Ctrl+Shift+N)"
+        ToolTip.text: KeyboardShortcuts.hint("Nowa lista", "listNew")
         Keys.onReturnPressed: sidebar.newGroceryList()
         Keys.onEnterPressed: sidebar.newGroceryList()
         onClicked: sidebar.newGroceryList()
-        readonly property color ink: sidebar.dark ? "#ff132b17" : "#ffb5f2b0"
+        readonly property color ink: AppColors.onNewListButton()
 
         HoverHandler { cursorShape: Qt.PointingHandCursor }
         background: Rectangle {
             radius: 16
-            color: sidebar.dark ? "#ff64c75b" : "#ff005212"
+            color: AppColors.newListButton()
             Rectangle {
                 anchors.fill: parent
                 radius: parent.radius
@@ -72,7 +70,7 @@ Item {
         FocusRing {
             anchors.margins: -3
             radius: 19
-            border.color: AppColors.foreground(sidebar.dark)
+            border.color: AppColors.foreground()
         }
         contentItem: Item {
             clip: true
@@ -125,7 +123,6 @@ Item {
             listIndex: sidebar.model.count - 1 - index
             name: sidebar.model.listNames[listIndex] ?? ""
             current: listIndex === sidebar.model.currentListIndex
-            dark: sidebar.dark
             flows: flows
         }
     }

@@ -4,7 +4,6 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Pantrelo.List
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The list bar of the narrow layout: the list picker, then new list, rename and the delete
 // menu (the list, or its checked items), each after a confirmation. F2 on the picker
@@ -14,10 +13,9 @@ Rectangle {
 
     objectName: "mobileTopBar"
     implicitHeight: 56
-    color: dark ? "#ff005212" : "#ffb5f2b0"
+    color: AppColors.subNavigation()
     readonly property var model: GroceryListModel
-    readonly property bool dark: SettingsModel.dark
-    readonly property color deleteColor: "#fff44336"
+    readonly property color deleteColor: AppColors.red
     readonly property alias picker: picker
     readonly property alias flows: flows
 
@@ -84,7 +82,7 @@ Rectangle {
                     text: entry.modelData
                     font.pixelSize: 16
                     font.weight: entry.current ? 800 : 300
-                    color: entry.current ? "#ff008f1f" : Material.foreground
+                    color: entry.current ? AppColors.currentListEntry : Material.foreground
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }
@@ -94,7 +92,7 @@ Rectangle {
             objectName: "newListButton"
             iconSource: "qrc:/Pantrelo/icons/playlist_add.svg"
             toolTip: "Nowa lista"
-            shortcut: "Ctrl+Shift+N"
+            shortcut: KeyboardShortcuts.entry("listNew").keys
             onClicked: flows.newList()
         }
         IconButton {

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Pantrelo.List
 import Pantrelo.Components
 
@@ -61,7 +60,7 @@ Dialog {
         close()
     }
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: KeyboardShortcuts.sequences("close")
         enabled: dialog.opened
         onActivated: {
             if (suggestionPopup.visible)
@@ -71,7 +70,7 @@ Dialog {
         }
     }
     Shortcut {
-        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        sequences: KeyboardShortcuts.sequences("confirm.itemDialog")
         enabled: dialog.opened
         onActivated: dialog.close()
     }
@@ -162,24 +161,13 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Button {
-            objectName: "cancelButton"
-            text: "Anuluj"
-            flat: true
-            font.capitalization: Font.MixedCase
-            onClicked: dialog.cancel()
-        }
-        Button {
-            objectName: "confirmButton"
-            text: "Potwierdź"
-            flat: true
-            font.capitalization: Font.MixedCase
-            Layout.rightMargin: 16
-            onClicked: dialog.close()
-        }
+    footer: DialogFooter {
+        reject.objectName: "cancelButton"
+        reject.text: "Anuluj"
+        accept.objectName: "confirmButton"
+        accept.text: "Potwierdź"
+        onRejectClicked: dialog.cancel()
+        onAcceptClicked: dialog.close()
     }
 
     onOpened: nameField.forceActiveFocus()

@@ -5,7 +5,6 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Pantrelo.List
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The header of a shop section in the grouped list, above the section's first row. It takes
 // the focus from that row (Up) and gives it back (Down, or a click); Alt+Up/Alt+Down or a
@@ -16,7 +15,6 @@ FocusScope {
     property int sectionId: -1
     property Item owner: null
     property ListView view: null
-    readonly property bool dark: SettingsModel.dark
 
     objectName: "sectionHeader" + sectionId
     activeFocusOnTab: false
@@ -69,7 +67,7 @@ FocusScope {
         objectName: "headerContent"
         width: header.width
         height: header.height
-        color: handleArea.drag.active ? (header.dark ? "#ff3a3d38" : "#ffe8ebe2") : "transparent"
+        color: handleArea.drag.active ? AppColors.dragged() : "transparent"
 
         RowLayout {
             anchors.fill: parent
@@ -89,7 +87,7 @@ FocusScope {
                     height: 20
                     sourceSize: Qt.size(20, 20)
                     source: "qrc:/Pantrelo/icons/drag_handle.svg"
-                    color: AppColors.secondaryForeground(header.dark)
+                    color: AppColors.secondaryForeground()
                 }
                 MouseArea {
                     id: handleArea
@@ -116,7 +114,7 @@ FocusScope {
                 textFormat: Text.PlainText
                 font.pixelSize: 14
                 font.weight: Font.Medium
-                color: AppColors.primary(header.dark)
+                color: AppColors.primary()
                 elide: Text.ElideRight
             }
         }
@@ -127,7 +125,7 @@ FocusScope {
             anchors.leftMargin: 12
             anchors.rightMargin: 12
             height: 1
-            color: AppColors.secondaryForeground(header.dark)
+            color: AppColors.secondaryForeground()
             opacity: 0.3
         }
     }
@@ -139,7 +137,7 @@ FocusScope {
         radius: 4
         color: "transparent"
         border.width: 2
-        border.color: AppColors.primary(header.dark)
+        border.color: AppColors.primary()
         visible: header.activeFocus
     }
 

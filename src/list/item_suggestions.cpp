@@ -4,6 +4,7 @@
 #include <QQmlEngine>
 #include <algorithm>
 
+#include "core/logging.h"
 #include "core/model_registry.h"
 #include "core/recipe_products.h"
 #include "core/search_fold.h"
@@ -19,11 +20,12 @@ QString ItemSuggestions::fold(const QString& text) {
 void ItemSuggestions::useApplicationModels() {
     ModelRegistry* registry = ModelRegistry::of(qmlEngine(this));
     if (!registry) {
-        qWarning("ItemSuggestions: no model registry in this engine");
+        qCWarning(lcLists, "ItemSuggestions: no model registry in this engine");
         return;
     }
+    // The recipes only if something has made them already: quick add does not load the book.
     setSources(registry->obtain<GroceryListModel>(),
-               registry->existing(QString::fromLatin1(RecipeProductSource::kModelType)));
+               dynamic_cast<QObject*>(registry->existing<RecipeProductSource>()));
 }
 
 void ItemSuggestions::setSources(QObject* lists, QObject* recipes) {
@@ -51,7 +53,7 @@ void ItemSuggestions::collect() {
                 auto it = byName.find(name);
                 if (it == byName.end()) {
                     it = byName.insert(name, m_candidates.size());
-                    m_candidates.push_back({name, fold(name), 0, {}, 4});
+                    m_candidates.push_back({name, fold(name), 0, {}, kDefaultUnit});
                 }
                 Candidate& c = m_candidates[*it];
                 ++c.uses;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <vector>
 
+#include "records/list_records.h"
+
 class GroceryListModel;
 class RecipeProductSource;
 
@@ -24,6 +26,8 @@ public:
     enum Role { NameRole = Qt::UserRole + 1, QuantityTextRole, UnitRole };
     Q_ENUM(Role)
     static constexpr int kMaxSuggestions = 8;
+    // The unit of a name with none of its own: pieces, the records' code for "szt.".
+    static constexpr int kDefaultUnit = static_cast<int>(pantrelo::UnitType::count);
 
     explicit ItemSuggestions(QObject* parent = nullptr);
 
@@ -58,7 +62,7 @@ private:
         QString folded;
         int uses = 0;          // items in the lists with this name
         QString quantityText;  // of the last one; a recipe's line, read; "" for none
-        int unit = 4;
+        int unit = kDefaultUnit;
     };
     void collect();
     void refresh();

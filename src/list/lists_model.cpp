@@ -1,12 +1,11 @@
 #include "list/lists_model.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <unordered_map>
+#include <utility>
 
-#include "list/list_pdf.h"
 #include "products/catalog.h"
 #include "products/ingredient_line.h"
 #include "products/joining.h"
@@ -28,11 +27,11 @@ ListItemsModel::ListItemsModel(GroceryListModel& owner)
     : QAbstractListModel(&owner), m_owner(owner) {}
 
 const std::vector<std::shared_ptr<ListItem>>* ListItemsModel::items() const {
-    auto list = m_owner.getCurrentList();
+    auto list = m_owner.currentList();
     return list ? &list->items : nullptr;
 }
 
-ListItemsModel::Rows ListItemsModel::computeRows() const {
+ListItemsModel::Rows ListItemsModel::computeRows() {
     Rows rows;
     const auto* all = items();
     if (!all) return rows;
@@ -40,27 +39,36 @@ ListItemsModel::Rows ListItemsModel::computeRows() const {
     rows.items.reserve(n);
     rows.itemIndex.reserve(n);
     rows.section.reserve(n);
+    rows.rowOf.assign(n, 0);
     // Until the word forms have loaded (a moment after start) the list shows its own order.
     const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
-    std::vector<int> position(n, 0);
-    std::vector<int> section(n, static_cast<int>(Section::Other));
-    if (grouped) {
+    if (!grouped) {
         for (std::size_t i = 0; i < n; ++i) {
-            const Section s = m_owner.sectionOfName((*all)[i]->name);
-            section[i] = static_cast<int>(s);
-            position[i] = m_owner.sectionMemory().positionOf(s);
+            rows.items.push_back((*all)[i]);
+            rows.itemIndex.push_back(static_cast<int>(i));
+            rows.section.push_back(-1);
+            rows.rowOf[i] = static_cast<int>(i);
         }
+        return rows;
     }
+    ListRowFacts& facts = m_owner.m_facts;
+    facts.sync(*all);
+    // A stable counting sort by the section's place in the walking order.
+    std::array<int, products::kSectionCount + 1> first{};
+    std::vector<int> position(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        position[i] = m_owner.sectionMemory().positionOf(facts.at(i).section);
+        ++first[std::size_t(position[i]) + 1];
+    }
+    for (std::size_t p = 1; p < first.size(); ++p) first[p] += first[p - 1];
     std::vector<int> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
-    if (grouped)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return position[std::size_t(a)] < position[std::size_t(b)];
-        });
+    for (std::size_t i = 0; i < n; ++i)
+        order[std::size_t(first[std::size_t(position[i])]++)] = static_cast<int>(i);
     for (int i : order) {
+        rows.rowOf[std::size_t(i)] = static_cast<int>(rows.items.size());
         rows.items.push_back((*all)[std::size_t(i)]);
         rows.itemIndex.push_back(i);
-        rows.section.push_back(grouped ? section[std::size_t(i)] : -1);
+        rows.section.push_back(static_cast<int>(facts.at(std::size_t(i)).section));
     }
     return rows;
 }
@@ -76,9 +84,8 @@ int ListItemsModel::itemIndexAt(int row) const {
 }
 
 int ListItemsModel::rowOfItem(int itemIndex) const {
-    for (std::size_t r = 0; r < m_rows.itemIndex.size(); ++r)
-        if (m_rows.itemIndex[r] == itemIndex) return static_cast<int>(r);
-    return -1;
+    if (itemIndex < 0 || itemIndex >= static_cast<int>(m_rows.rowOf.size())) return -1;
+    return m_rows.rowOf[std::size_t(itemIndex)];
 }
 
 int ListItemsModel::sectionIdAt(int row) const {
@@ -115,8 +122,7 @@ QVariant ListItemsModel::data(const QModelIndex& index, int role) const {
         case SectionIdRole:
             return m_rows.section[row];
         case SectionStartRole:
-            return m_rows.section[row] >= 0 &&
-                   (row == 0 || m_rows.section[row - 1] != m_rows.section[row]);
+            return m_rows.startsSection(row);
         case ItemIndexRole:
             return m_rows.itemIndex[row];
         default:
@@ -155,7 +161,111 @@ void ListItemsModel::itemChanged(const ListItem* item) {
     }
 }
 
+bool ListItemsModel::insertAppended() {
+    const auto* all = items();
+    const std::size_t n = m_rows.items.size();
+    // Beyond a few dozen rows, one reset tells a view as much for less.
+    constexpr std::size_t kMostInserted = 64;
+    if (!all || all->size() <= n || all->size() - n > kMostInserted || m_rows.rowOf.size() != n)
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (m_rows.items[std::size_t(m_rows.rowOf[i])] != (*all)[i]) return false;
+    const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
+    if (n > 0 && (m_rows.section[0] >= 0) != grouped) return false;  // grouping just changed
+    ListRowFacts& facts = m_owner.m_facts;
+    if (grouped) facts.sync(*all);
+    const SectionMemory& memory = m_owner.sectionMemory();
+    for (std::size_t i = n; i < all->size(); ++i) {
+        int section = -1;
+        std::size_t at = i;
+        if (grouped) {
+            section = static_cast<int>(facts.at(i).section);
+            // Last of its section: before the first row of a later section.
+            const int position = memory.positionOf(facts.at(i).section);
+            at = std::size_t(std::partition_point(
+                                 m_rows.section.begin(), m_rows.section.end(),
+                                 [&](int s) { return memory.positionOf(Section(s)) <= position; }) -
+                             m_rows.section.begin());
+        }
+        const int row = static_cast<int>(at);
+        beginInsertRows({}, row, row);
+        const auto offset = std::ptrdiff_t(at);
+        m_rows.items.insert(m_rows.items.begin() + offset, (*all)[i]);
+        m_rows.itemIndex.insert(m_rows.itemIndex.begin() + offset, static_cast<int>(i));
+        m_rows.section.insert(m_rows.section.begin() + offset, section);
+        for (int& r : m_rows.rowOf)
+            if (r >= row) ++r;
+        m_rows.rowOf.push_back(row);
+        endInsertRows();
+        // The new row ends its section, so no other row's section start changes, and the
+        // items before it keep their places in the list.
+    }
+    emit countChanged();
+    return true;
+}
+
+bool ListItemsModel::itemMoved(int from, int to) {
+    const auto* all = items();
+    const int n = rowCount();
+    if (!all || static_cast<int>(all->size()) != n || static_cast<int>(m_rows.rowOf.size()) != n ||
+        from == to || from < 0 || to < 0 || from >= n || to >= n)
+        return false;
+    const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
+    if ((m_rows.section[0] >= 0) != grouped) return false;  // grouping just changed
+    // Where each item of the rows went: only those between the two places shift by one.
+    const auto after = [from, to](int i) {
+        if (i == from) return to;
+        if (from < to && i > from && i <= to) return i - 1;
+        if (to < from && i >= to && i < from) return i + 1;
+        return i;
+    };
+    for (int i = 0; i < n; ++i)
+        if ((*all)[std::size_t(after(i))] !=
+            m_rows.items[std::size_t(m_rows.rowOf[std::size_t(i)])])
+            return false;  // the rows were behind the list, or more than this move happened
+    for (int& i : m_rows.itemIndex) i = after(i);
+    // The item stays in its section, whose rows keep the list's order.
+    const int row = m_rows.rowOf[std::size_t(from)];
+    const int section = m_rows.section[std::size_t(row)];
+    int first = row, last = row;
+    while (first > 0 && m_rows.section[std::size_t(first - 1)] == section) --first;
+    while (last + 1 < n && m_rows.section[std::size_t(last + 1)] == section) ++last;
+    int target = first;
+    for (int r = first; r <= last; ++r)
+        if (r != row && m_rows.itemIndex[std::size_t(r)] < to) ++target;
+    if (target != row) {
+        beginMoveRows({}, row, row, {}, target > row ? target + 1 : target);
+        const auto move = [&](auto& v) {
+            const auto at = [&v](int r) { return v.begin() + r; };
+            if (target > row)
+                std::rotate(at(row), at(row + 1), at(target + 1));
+            else
+                std::rotate(at(target), at(row), at(row + 1));
+        };
+        move(m_rows.items);
+        move(m_rows.itemIndex);
+        move(m_rows.section);
+        endMoveRows();
+    }
+    // The rows whose place in the list changed, and those the row passed: one of them may
+    // now be the first of the section.
+    int lo = std::min(row, target), hi = std::max(row, target);
+    for (int r = 0; r < n; ++r) {
+        const int i = m_rows.itemIndex[std::size_t(r)];
+        m_rows.rowOf[std::size_t(i)] = r;
+        if (i >= std::min(from, to) && i <= std::max(from, to)) {
+            lo = std::min(lo, r);
+            hi = std::max(hi, r);
+        }
+    }
+    emit dataChanged(index(lo), index(hi), {ItemIndexRole, SectionStartRole});
+    return true;
+}
+
 void ListItemsModel::refresh() {
+    // The most common change by far, items added at the end, in place: rebuilding every row
+    // of a long list costs more than the change itself.
+    if (insertAppended()) return;
     Rows next = computeRows();
     Rows& now = m_rows;
     const std::size_t a = now.items.size(), b = next.items.size();
@@ -179,28 +289,37 @@ void ListItemsModel::refresh() {
         }
         return true;
     };
+    // Swaps in the new rows and tells the view of what moves and insertions do not carry.
+    auto take = [&](const std::function<int(int)>& before) {
+        Rows old = std::exchange(m_rows, std::move(next));
+        announceDerived(old, before);
+    };
     std::size_t first = 0;
     while (first < std::min(a, b) && now.items[first] == next.items[first] &&
            now.section[first] == next.section[first])
         ++first;
+    const auto same = [](int r) { return r; };
     if (a == b && first == a) {
-        now.itemIndex = std::move(next.itemIndex);  // places in the list may have shifted
+        // Places in the list may have shifted under the same rows.
+        take(same);
         return;
     }
     if (b == a + 1 && sameFrom(a, first)) {
-        beginInsertRows({}, int(first), int(first));
-        m_rows = std::move(next);
+        const int at = int(first);
+        beginInsertRows({}, at, at);
+        Rows old = std::exchange(m_rows, std::move(next));
         endInsertRows();
         emit countChanged();
-        announceSectionStarts();
+        announceDerived(old, [at](int r) { return r < at ? r : r == at ? -1 : r - 1; });
         return;
     }
     if (a == b + 1 && sameFrom(first, b)) {
-        beginRemoveRows({}, int(first), int(first));
-        m_rows = std::move(next);
+        const int at = int(first);
+        beginRemoveRows({}, at, at);
+        Rows old = std::exchange(m_rows, std::move(next));
         endRemoveRows();
         emit countChanged();
-        announceSectionStarts();
+        announceDerived(old, [at](int r) { return r < at ? r : r + 1; });
         return;
     }
     if (a == b) {
@@ -210,21 +329,26 @@ void ListItemsModel::refresh() {
                now.section[last - 1] == next.section[last - 1])
             --last;
         const std::size_t span = last - first;
+        const int lo = int(first), hi = int(last) - 1;
         if (span >= 2) {
             const bool down = now.items[first] == next.items[last - 1];
             const bool up = now.items[last - 1] == next.items[first];
             if (down && sameFrom(first, last - 1)) {
-                beginMoveRows({}, int(first), int(first), {}, int(last));
-                m_rows = std::move(next);
+                beginMoveRows({}, lo, lo, {}, hi + 1);
+                Rows old = std::exchange(m_rows, std::move(next));
                 endMoveRows();
-                announceSectionStarts();
+                announceDerived(old, [lo, hi](int r) {
+                    return r < lo || r > hi ? r : r == hi ? lo : r + 1;
+                });
                 return;
             }
             if (up && sameFrom(last - 1, first)) {
-                beginMoveRows({}, int(last - 1), int(last - 1), {}, int(first));
-                m_rows = std::move(next);
+                beginMoveRows({}, hi, hi, {}, lo);
+                Rows old = std::exchange(m_rows, std::move(next));
                 endMoveRows();
-                announceSectionStarts();
+                announceDerived(old, [lo, hi](int r) {
+                    return r < lo || r > hi ? r : r == lo ? hi : r - 1;
+                });
                 return;
             }
         }
@@ -233,9 +357,8 @@ void ListItemsModel::refresh() {
         for (std::size_t r = first; r < last && inPlace; ++r)
             inPlace = now.section[r] == next.section[r];
         if (inPlace) {
-            m_rows = std::move(next);
-            emit dataChanged(index(int(first)), index(int(last - 1)));
-            announceSectionStarts();
+            take(same);
+            emit dataChanged(index(lo), index(hi));
             return;
         }
     }
@@ -245,10 +368,23 @@ void ListItemsModel::refresh() {
     if (a != b) emit countChanged();
 }
 
-void ListItemsModel::announceSectionStarts() {
-    if (m_rows.items.empty()) return;
-    // A move carries no data: a moved row's section may be new, and its neighbours' starts.
-    emit dataChanged(index(0), index(rowCount() - 1),
+void ListItemsModel::announceDerived(const Rows& now, const std::function<int(int)>& before) {
+    // The view holds, for each row, what its old row said; only rows where that differs.
+    int lo = -1, hi = -1;
+    const int n = rowCount();
+    for (int r = 0; r < n; ++r) {
+        const int o = before(r);
+        if (o < 0) continue;  // a new row: its insertion carries all of it
+        const auto row = std::size_t(r), old = std::size_t(o);
+        if (m_rows.itemIndex[row] == now.itemIndex[old] &&
+            m_rows.section[row] == now.section[old] &&
+            m_rows.startsSection(row) == now.startsSection(old))
+            continue;
+        if (lo < 0) lo = r;
+        hi = r;
+    }
+    if (lo < 0) return;
+    emit dataChanged(index(lo), index(hi),
                      {SectionRole, SectionIdRole, SectionStartRole, ItemIndexRole});
 }
 
@@ -294,7 +430,7 @@ GroceryListModel::GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus
     }
     m_items.resetAll();
     connect(&m_sections, &SectionMemory::changed, this, [this] {
-        m_sectionOfName.clear();
+        m_facts.resection();
         m_items.refresh();
         emit sectionsChanged();
     });
@@ -344,11 +480,11 @@ QStringList GroceryListModel::listNames() const {
 }
 
 QString GroceryListModel::currentListName() const {
-    auto list = getCurrentList();
+    auto list = currentList();
     return list ? QString::fromStdString(list->name) : QString();
 }
 
-GroceryListModel::ListPtr GroceryListModel::getCurrentList() const {
+GroceryListModel::ListPtr GroceryListModel::currentList() const {
     if (m_currentListIndex < 0 || m_currentListIndex >= count()) return nullptr;
     return m_lists[static_cast<std::size_t>(m_currentListIndex)];
 }
@@ -360,7 +496,7 @@ int GroceryListModel::indexOf(const ListPtr& list) const {
 }
 
 varn::Key GroceryListModel::newListKey() {
-    m_lastKey = std::max(m_lastKey, m_listsBox.base().keystore().autoIncrementCounter()) + 1;
+    m_lastKey = std::max(m_lastKey, m_listsBox.base().lastIntKey()) + 1;
     return varn::Key(m_lastKey);
 }
 
@@ -442,50 +578,59 @@ void GroceryListModel::deleteChecked(int index) {
     saveUpdatedList(index);
 }
 
-void GroceryListModel::deleteTask(int itemIndex, int listIndex) {
+void GroceryListModel::deleteItem(int itemIndex, int listIndex) {
     auto& items = m_lists[static_cast<std::size_t>(listIndex)]->items;
     items.erase(items.begin() + itemIndex);
-    if (listIndex == m_currentListIndex) m_items.refresh();
+    itemsChanged(listIndex);
+}
+
+void GroceryListModel::itemsChanged(int listIndex, bool reset) {
+    if (listIndex == m_currentListIndex) {
+        if (reset)
+            m_items.resetAll();
+        else
+            m_items.refresh();
+    }
     saveUpdatedList(listIndex);
     notify();
 }
 
-void GroceryListModel::addTaskToCurrentList(ItemPtr item) {
-    auto list = getCurrentList();
+void GroceryListModel::itemChangedInPlace(int listIndex, const ListItem* item) {
+    if (listIndex == m_currentListIndex) m_items.itemChanged(item);
+}
+
+void GroceryListModel::addItemToCurrentList(ItemPtr item) {
+    auto list = currentList();
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
-    std::vector<std::string> keys;
-    const bool joined = joinOrAppend(*list, std::move(item), undo, keys);
+    m_facts.sync(list->items);
+    const bool joined = joinOrAppend(*list, std::move(item), undo, m_facts);
     m_items.refresh();
     saveUpdatedList(m_currentListIndex);
     if (joined) {
         const QString joinedName = QString::fromStdString(undo.joined.front().first->name);
-        m_undo = std::move(undo);
+        m_undo.remember(std::move(undo));
         emit joinedOnAdd(QStringLiteral("Połączono z produktem „%1” na liście").arg(joinedName));
     }
     notify();
 }
 
 bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
-                                    std::vector<std::string>& keys) {
-    const auto& catalog = products::Catalog::shared();
-    const std::string key = catalog.productKey(item->name);
-    // Keys of the rows, computed once per batch; the catalog remembers them per name. A
-    // ticked row joins nothing and needs none.
-    while (keys.size() < list.items.size()) {
-        const ListItem& row = *list.items[keys.size()];
-        keys.push_back(row.checked ? std::string() : catalog.productKey(row.name));
-    }
-    const products::Row added{item->name, {item->quantity, item->unit}, item->measure, false};
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
-        ListItem& row = *list.items[i];
-        if (row.checked || keys[i].empty() || keys[i] != key) continue;
+                                    ListRowFacts& facts) {
+    ListRowFacts::Facts added = facts.factsOf(item->name);
+    const products::Row addedRow{item->name, {item->quantity, item->unit}, item->measure, false};
+    // A name without words joins nothing.
+    static const std::vector<ItemPtr> none;
+    const auto* found = added.key.empty() ? nullptr : facts.rowsWithKey(added.key);
+    for (const ItemPtr& candidate : found ? *found : none) {
+        ListItem& row = *candidate;
+        if (row.checked) continue;
         const products::Row existing{row.name, {row.quantity, row.unit}, row.measure, row.checked};
-        const auto joined = products::joinRowsByKey(keys[i], existing, key, added);
+        const auto joined = products::joinRowsByKey(added.key, existing, added.key, addedRow);
         if (!joined) continue;
         // The first change of a row in this batch keeps what it held before.
         const bool seen = std::any_of(undo.joined.begin(), undo.joined.end(),
                                       [&](const auto& j) { return j.first.get() == &row; });
-        if (!seen) undo.joined.emplace_back(list.items[i], row);
+        if (!seen) undo.joined.emplace_back(candidate, row);
         row.quantity = joined->amount.quantity;
         row.unit = joined->amount.unit;
         row.measure = joined->measure;
@@ -493,27 +638,30 @@ bool GroceryListModel::joinOrAppend(GroceryList& list, ItemPtr item, Undo& undo,
         return true;
     }
     undo.removed.emplace_back(static_cast<int>(list.items.size()), item);
-    keys.push_back(key);
-    list.items.push_back(std::move(item));
+    list.items.push_back(item);
+    facts.append(item, std::move(added));
     return false;
 }
 
 GroceryListModel::ItemPtr GroceryListModel::makeItem(const QString& name, qint64 quantity,
                                                      int unit) {
-    const auto u = unit >= 0 && unit <= 4 ? static_cast<UnitType>(unit) : UnitType::count;
+    // Pieces, the last of the unit codes, also stand in for a code that is none of them.
+    const auto u = unit >= 0 && unit <= static_cast<int>(UnitType::count)
+                       ? static_cast<UnitType>(unit)
+                       : UnitType::count;
     return std::make_shared<ListItem>(name.toStdString(), false, quantity, u);
 }
 
-void GroceryListModel::addTaskToCurrentList(const QString& name, qint64 quantity, int unit) {
-    addTaskToCurrentList(makeItem(name, quantity, unit));
+void GroceryListModel::addItemToCurrentList(const QString& name, qint64 quantity, int unit) {
+    addItemToCurrentList(makeItem(name, quantity, unit));
 }
 
-bool GroceryListModel::getTaskStatus(int itemIndex) const {
-    return getCurrentList()->items[static_cast<std::size_t>(itemIndex)]->checked;
+bool GroceryListModel::itemChecked(int itemIndex) const {
+    return currentList()->items[static_cast<std::size_t>(itemIndex)]->checked;
 }
 
-void GroceryListModel::setTaskStatus(int itemIndex, bool checked) {
-    const auto& item = getCurrentList()->items[static_cast<std::size_t>(itemIndex)];
+void GroceryListModel::setItemChecked(int itemIndex, bool checked) {
+    const auto& item = currentList()->items[static_cast<std::size_t>(itemIndex)];
     item->checked = checked;
     const int r = m_items.rowOfItem(itemIndex);
     const QModelIndex row = m_items.index(r);
@@ -529,8 +677,8 @@ void GroceryListModel::saveUpdatedList(int index) {
     });
 }
 
-bool GroceryListModel::replaceTask(int itemIndex, const QString& name, qint64 quantity, int unit) {
-    auto list = getCurrentList();
+bool GroceryListModel::replaceItem(int itemIndex, const QString& name, qint64 quantity, int unit) {
+    auto list = currentList();
     if (!list || itemIndex < 0 || itemIndex >= static_cast<int>(list->items.size())) return false;
     ItemPtr item = makeItem(name, quantity, unit);
     // An item without an amount that stays without one keeps the kitchen measure it came with.
@@ -543,8 +691,8 @@ bool GroceryListModel::replaceTask(int itemIndex, const QString& name, qint64 qu
     return true;
 }
 
-void GroceryListModel::moveTask(int from, int to) {
-    auto list = getCurrentList();
+void GroceryListModel::moveItem(int from, int to) {
+    auto list = currentList();
     if (!list) return;
     auto& items = list->items;
     const int n = static_cast<int>(items.size());
@@ -554,7 +702,7 @@ void GroceryListModel::moveTask(int from, int to) {
         ItemPtr item = items[static_cast<std::size_t>(from)];
         items.erase(items.begin() + from);
         items.insert(items.begin() + dest, std::move(item));
-        m_items.refresh();
+        if (!m_items.itemMoved(from, dest)) m_items.refresh();
     }
     saveUpdatedList(m_currentListIndex);
 }
@@ -575,42 +723,42 @@ std::optional<qint64> GroceryListModel::readQuantity(const QString& text) {
     return value;
 }
 
-bool GroceryListModel::addTaskFromText(const QString& name, const QString& quantity, int unit) {
+bool GroceryListModel::addItemFromText(const QString& name, const QString& quantity, int unit) {
     const auto value = readQuantity(quantity);
-    if (!value || !getCurrentList()) return false;
-    addTaskToCurrentList(name, *value, unit);
+    if (!value || !currentList()) return false;
+    addItemToCurrentList(name, *value, unit);
     return true;
 }
 
-bool GroceryListModel::replaceTaskFromText(int itemIndex, const QString& name,
+bool GroceryListModel::replaceItemFromText(int itemIndex, const QString& name,
                                            const QString& quantity, int unit) {
     // An empty amount on an item that has none leaves it without one, not 1 szt.
     if (quantity.trimmed().isEmpty()) {
-        const auto list = getCurrentList();
+        const auto list = currentList();
         if (list && itemIndex >= 0 && itemIndex < static_cast<int>(list->items.size()) &&
             list->items[static_cast<std::size_t>(itemIndex)]->quantity < 0)
-            return replaceTask(itemIndex, name, -1, unit);
+            return replaceItem(itemIndex, name, -1, unit);
     }
     const auto value = readQuantity(quantity);
-    return value && replaceTask(itemIndex, name, *value, unit);
+    return value && replaceItem(itemIndex, name, *value, unit);
 }
 
-void GroceryListModel::deleteTaskWithUndo(int itemIndex) {
-    auto list = getCurrentList();
-    m_undo = Undo{Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)],
-                  {},         {},   {}};
-    deleteTask(itemIndex, m_currentListIndex);
+void GroceryListModel::deleteItemWithUndo(int itemIndex) {
+    auto list = currentList();
+    m_undo.remember(Undo{
+        Undo::Item, list, itemIndex, list->items[static_cast<std::size_t>(itemIndex)], {}, {}, {}});
+    deleteItem(itemIndex, m_currentListIndex);
 }
 
 void GroceryListModel::deleteCurrentListWithUndo() {
-    auto list = getCurrentList();
-    m_undo = Undo{Undo::List,
-                  list,
-                  m_currentListIndex,
-                  nullptr,
-                  m_keys[static_cast<std::size_t>(m_currentListIndex)],
-                  {},
-                  {}};
+    auto list = currentList();
+    m_undo.remember(Undo{Undo::List,
+                         list,
+                         m_currentListIndex,
+                         nullptr,
+                         m_keys[static_cast<std::size_t>(m_currentListIndex)],
+                         {},
+                         {}});
     deleteCurrentList();
 }
 
@@ -623,12 +771,12 @@ void GroceryListModel::deleteCheckedWithUndo(int index) {
         deleteChecked(index);
         return;
     }
-    m_undo = std::move(undo);
+    m_undo.remember(std::move(undo));
     deleteChecked(index);
 }
 
 void GroceryListModel::appendToCurrentListWithUndo(std::vector<ItemPtr> items) {
-    auto list = getCurrentList();
+    auto list = currentList();
     if (!list || items.empty()) return;
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
     for (auto& item : items) {
@@ -636,117 +784,9 @@ void GroceryListModel::appendToCurrentListWithUndo(std::vector<ItemPtr> items) {
         list->items.push_back(std::move(item));
     }
     m_items.refresh();
-    m_undo = std::move(undo);
+    m_undo.remember(std::move(undo));
     saveUpdatedList(m_currentListIndex);
     notify();
-}
-
-QString GroceryListModel::listAsText(int index) const {
-    if (index < 0 || index >= count()) return {};
-    const GroceryList& list = *m_lists[static_cast<std::size_t>(index)];
-    QString text = QString::fromStdString(list.name) + QLatin1Char('\n');
-    for (const auto& item : list.items) {
-        text += item->checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ");
-        text += QString::fromStdString(item->name);
-        // No amount (-1) shows no figure; the recipe's measure stands in where there is one.
-        if (item->quantity >= 0)
-            text += QStringLiteral(" – ") + QString::number(item->quantity) + QLatin1Char(' ') +
-                    QString::fromUtf8(pantrelo::unitTypeLabel(item->unit));
-        else if (!item->measure.empty())
-            text += QStringLiteral(" – ") + QString::fromStdString(item->measure);
-        text += QLatin1Char('\n');
-    }
-    return text;
-}
-
-void GroceryListModel::copyListAsText(int index) const {
-    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(listAsText(index));
-}
-
-QString GroceryListModel::saveListAsPdf(int index, const QUrl& file) const {
-    if (index < 0 || index >= count()) return QStringLiteral("Nie ma takiej listy.");
-    const QString path = file.isLocalFile() ? file.toLocalFile() : file.toString();
-    QString error;
-    if (!pantrelo::writeListsPdf({m_lists[static_cast<std::size_t>(index)].get()}, path, &error))
-        return error;
-    return {};
-}
-
-QString GroceryListModel::printList(int index) const {
-    if (index < 0 || index >= count()) return QStringLiteral("Nie ma takiej listy.");
-    QString error;
-    if (pantrelo::printLists({m_lists[static_cast<std::size_t>(index)].get()}, &error) ==
-        pantrelo::PrintResult::Failed)
-        return error;
-    return {};
-}
-
-void GroceryListModel::undo() {
-    Undo undo = std::move(m_undo);
-    m_undo = Undo{};
-    switch (undo.kind) {
-        case Undo::None:
-            return;
-        case Undo::Item: {
-            const int listIndex = indexOf(undo.list);
-            if (listIndex < 0) return;
-            auto& items = undo.list->items;
-            const int row = std::min(undo.position, static_cast<int>(items.size()));
-            items.insert(items.begin() + row, undo.item);
-            if (listIndex == m_currentListIndex) m_items.refresh();
-            saveUpdatedList(listIndex);
-            notify();
-            return;
-        }
-        case Undo::Checked: {
-            const int listIndex = indexOf(undo.list);
-            if (listIndex < 0) return;
-            auto& items = undo.list->items;
-            for (const auto& [position, item] : undo.removed) {
-                const int row = std::min(position, static_cast<int>(items.size()));
-                items.insert(items.begin() + row, item);
-            }
-            if (listIndex == m_currentListIndex) m_items.resetAll();
-            saveUpdatedList(listIndex);
-            notify();
-            return;
-        }
-        case Undo::Appended: {
-            const int listIndex = indexOf(undo.list);
-            if (listIndex < 0) return;
-            auto& items = undo.list->items;
-            for (const auto& [position, item] : undo.removed) std::erase(items, item);
-            // Joined rows get back what they held, if they are still on the list.
-            for (const auto& [item, before] : undo.joined) {
-                if (std::find(items.begin(), items.end(), item) == items.end()) continue;
-                item->quantity = before.quantity;
-                item->unit = before.unit;
-                item->measure = before.measure;
-                if (listIndex == m_currentListIndex) m_items.itemChanged(item.get());
-            }
-            if (listIndex == m_currentListIndex) m_items.refresh();
-            saveUpdatedList(listIndex);
-            notify();
-            return;
-        }
-        case Undo::List: {
-            if (indexOf(undo.list) >= 0) return;
-            // Back under its old key, which puts it at its old place in the key order.
-            int position = 0;
-            while (position < count() &&
-                   varn::Key::compareKeys(m_keys[static_cast<std::size_t>(position)], undo.key) < 0)
-                ++position;
-            m_lists.insert(m_lists.begin() + position, undo.list);
-            m_keys.insert(m_keys.begin() + position, undo.key);
-            m_listsSaver.write([&](varn::BoxBase& box) {
-                return box.put(undo.key,
-                               varn::Value(std::shared_ptr<const varn::Object>(undo.list)));
-            });
-            m_currentListIndex = -1;  // so that the setter shows the restored list
-            setCurrentListIndex(position);
-            return;
-        }
-    }
 }
 
 // ---- products from recipes ------------------------------------------------------------------
@@ -781,19 +821,18 @@ GroceryListModel::AddResult GroceryListModel::addIngredientsToCurrentList(
     const std::vector<std::string>& lines) {
     AddResult result;
     m_lastAddMessage.clear();
-    auto list = getCurrentList();
+    auto list = currentList();
     if (!list) return result;
     Undo undo{Undo::Appended, list, m_currentListIndex, nullptr, {}, {}, {}};
-    std::vector<std::string> keys;
-    keys.reserve(list->items.size() + lines.size());
+    m_facts.sync(list->items);
     for (const auto& line : lines) {
         if (products::trimmed(line).empty()) continue;
         ++result.added;
-        if (joinOrAppend(*list, itemOfLine(line), undo, keys)) ++result.joined;
+        if (joinOrAppend(*list, itemOfLine(line), undo, m_facts)) ++result.joined;
     }
     if (result.added == 0) return result;
     m_items.refresh();
-    m_undo = std::move(undo);
+    m_undo.remember(std::move(undo));
     if (result.joined > 0) m_lastAddMessage = addedMessage(result.added, result.joined);
     saveUpdatedList(m_currentListIndex);
     notify();
@@ -813,9 +852,9 @@ int GroceryListModel::addListFromIngredients(const QString& name,
     auto list = std::make_shared<GroceryList>();
     list->name = name.toStdString();
     Undo scratch;
-    std::vector<std::string> keys;
+    ListRowFacts facts = makeRowFacts();
     for (const auto& line : lines)
-        if (!products::trimmed(line).empty()) joinOrAppend(*list, itemOfLine(line), scratch, keys);
+        if (!products::trimmed(line).empty()) joinOrAppend(*list, itemOfLine(line), scratch, facts);
     const int index = addList(std::move(list));
     setCurrentListIndex(index);
     return index;
@@ -849,18 +888,23 @@ QString GroceryListModel::nameOfSection(int sectionId) {
     return s ? QString::fromUtf8(products::sectionName(*s)) : QString();
 }
 
+ListRowFacts GroceryListModel::makeRowFacts() const {
+    return ListRowFacts{
+        [](const std::string& name) { return products::Catalog::shared().productKey(name); },
+        [this](const std::string& key) { return sectionOfKey(key); }};
+}
+
 Section GroceryListModel::sectionOfName(const std::string& name) const {
-    if (auto it = m_sectionOfName.find(name); it != m_sectionOfName.end()) return it->second;
-    const auto& catalog = products::Catalog::shared();
-    const std::string key = catalog.productKey(name);
+    return sectionOfKey(products::Catalog::shared().productKey(name));
+}
+
+Section GroceryListModel::sectionOfKey(const std::string& key) const {
     const auto learned = m_sections.learned(key);
-    const Section section = learned ? *learned : catalog.sectionOf(key);
-    m_sectionOfName.emplace(name, section);
-    return section;
+    return learned ? *learned : products::Catalog::shared().sectionOf(key);
 }
 
 void GroceryListModel::moveItemToSection(int itemIndex, int sectionId) {
-    auto list = getCurrentList();
+    auto list = currentList();
     const auto section = products::sectionFromInt(sectionId);
     if (!list || !section || itemIndex < 0 || itemIndex >= static_cast<int>(list->items.size()))
         return;
@@ -894,7 +938,7 @@ bool GroceryListModel::moveRow(int row, int step) {
     if (row < 0 || target < 0 || target >= m_items.rowCount() || step == 0) return false;
     if (m_items.sectionIdAt(row) != m_items.sectionIdAt(target)) return false;
     const int from = m_items.itemIndexAt(row), to = m_items.itemIndexAt(target);
-    moveTask(from, to > from ? to + 1 : to);
+    moveItem(from, to > from ? to + 1 : to);
     return true;
 }
 
@@ -903,5 +947,5 @@ void GroceryListModel::dropRow(int from, int to) {
         return;
     if (m_items.sectionIdAt(from) != m_items.sectionIdAt(to)) return;
     const int a = m_items.itemIndexAt(from), b = m_items.itemIndexAt(to);
-    moveTask(a, b > a ? b + 1 : b);
+    moveItem(a, b > a ? b + 1 : b);
 }

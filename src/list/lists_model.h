@@ -6,15 +6,17 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QStringList>
-#include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
-#include "core/save_status.h"
+#include "list/list_export.h"
+#include "list/list_undo.h"
+#include "list/row_facts.h"
 #include "list/section_memory.h"
 #include "products/sections.h"
 #include "records/list_records.h"
@@ -79,18 +81,30 @@ private:
     // Takes the rows from the current list again and tells the view the least change that
     // gets it there: one row in, out or moved, changed rows, or a reset.
     void refresh();
+    // When the list is the rows plus a few items appended: inserts their rows alone, each at
+    // the end of its section; false, and nothing changes, otherwise.
+    bool insertAppended();
+    // When the list is the rows with the item at `from` moved to `to` (its place after the
+    // move): moves that row alone within its section; false, and nothing changes, otherwise.
+    bool itemMoved(int from, int to);
     void resetAll();
-    // Which rows start a section, a row's section and its place in the list may change with
-    // any move: tells the view again.
-    void announceSectionStarts();
     // Row data of `item` changed in place.
     void itemChanged(const pantrelo::ListItem* item);
     struct Rows {
         std::vector<ItemPtr> items;
         std::vector<int> itemIndex;
         std::vector<int> section;
+        // The row of each item index.
+        std::vector<int> rowOf;
+        [[nodiscard]] bool startsSection(std::size_t row) const {
+            return section[row] >= 0 && (row == 0 || section[row - 1] != section[row]);
+        }
     };
-    [[nodiscard]] Rows computeRows() const;
+    [[nodiscard]] Rows computeRows();
+    // After the rows changed to `next`, where row r was row `before(r)` of `now` (-1 for a
+    // new row): tells the view of the rows whose section, section start or place in the
+    // list changed, which a move or an insertion does not carry.
+    void announceDerived(const Rows& now, const std::function<int(int)>& before);
 
     GroceryListModel& m_owner;
     Rows m_rows;
@@ -134,7 +148,7 @@ public:
     [[nodiscard]] ListItemsModel* currentItems() { return &m_items; }
 
     // The list at currentListIndex; nullptr when there is none.
-    [[nodiscard]] ListPtr getCurrentList() const;
+    [[nodiscard]] ListPtr currentList() const;
     [[nodiscard]] int currentListIndex() const { return m_currentListIndex; }
     // Writes the position under "index", then takes it; notifies.
     void setCurrentListIndex(int index);
@@ -150,19 +164,19 @@ public:
     Q_INVOKABLE void deleteList(int index);
     Q_INVOKABLE void deleteCurrentList();
     Q_INVOKABLE void deleteChecked(int index);
-    Q_INVOKABLE void deleteTask(int itemIndex, int listIndex);
-    void addTaskToCurrentList(ItemPtr item);
-    Q_INVOKABLE void addTaskToCurrentList(const QString& name, qint64 quantity, int unit);
-    Q_INVOKABLE bool getTaskStatus(int itemIndex) const;
-    Q_INVOKABLE void setTaskStatus(int itemIndex, bool checked);
+    Q_INVOKABLE void deleteItem(int itemIndex, int listIndex);
+    void addItemToCurrentList(ItemPtr item);
+    Q_INVOKABLE void addItemToCurrentList(const QString& name, qint64 quantity, int unit);
+    Q_INVOKABLE bool itemChecked(int itemIndex) const;
+    Q_INVOKABLE void setItemChecked(int itemIndex, bool checked);
     Q_INVOKABLE void saveUpdatedList(int index);
 
     // Screen operations on the current list.
     // Replaces item j with a new unchecked item; false when j is no longer an item.
-    Q_INVOKABLE bool replaceTask(int itemIndex, const QString& name, qint64 quantity, int unit);
+    Q_INVOKABLE bool replaceItem(int itemIndex, const QString& name, qint64 quantity, int unit);
     // Moves the item at `from` to the gap `to` (gaps 0..n before the move); writes the list
     // back without notifying, the view moves the row at once.
-    Q_INVOKABLE void moveTask(int from, int to);
+    Q_INVOKABLE void moveItem(int from, int to);
 
     // Quantities typed in the item dialog: a signed decimal whole number that fits in 64
     // bits, blanks around it ignored. Anything else, a number beyond the range included, is
@@ -171,15 +185,15 @@ public:
     Q_INVOKABLE bool isWholeQuantity(const QString& text) const {
         return readQuantity(text).has_value();
     }
-    // addTaskToCurrentList and replaceTask with the quantity as typed; false, and nothing
+    // addItemToCurrentList and replaceItem with the quantity as typed; false, and nothing
     // changes, when it is not a whole quantity.
-    Q_INVOKABLE bool addTaskFromText(const QString& name, const QString& quantity, int unit);
-    Q_INVOKABLE bool replaceTaskFromText(int itemIndex, const QString& name,
+    Q_INVOKABLE bool addItemFromText(const QString& name, const QString& quantity, int unit);
+    Q_INVOKABLE bool replaceItemFromText(int itemIndex, const QString& name,
                                          const QString& quantity, int unit);
 
     // Undo of the three deletions a user can make by mistake: each restores exactly what was
     // removed, at its place, in memory and in the box. Valid until the next deletion.
-    Q_INVOKABLE void deleteTaskWithUndo(int itemIndex);
+    Q_INVOKABLE void deleteItemWithUndo(int itemIndex);
     Q_INVOKABLE void deleteCurrentListWithUndo();
     Q_INVOKABLE void deleteCheckedWithUndo(int index);
     // Appends `items` to the current list; "Cofnij" takes exactly them out again.
@@ -216,6 +230,7 @@ public:
     // The section an item of this name belongs to: the one learned for the product, else
     // the dictionary's.
     [[nodiscard]] pantrelo::products::Section sectionOfName(const std::string& name) const;
+    [[nodiscard]] pantrelo::products::Section sectionOfKey(const std::string& key) const;
     // "Przenieś do działu…": the item's product belongs to `sectionId` from now on.
     Q_INVOKABLE void moveItemToSection(int itemIndex, int sectionId);
     // Moves the section one place up (-1) or down (+1) in the walking order; false at an end.
@@ -236,20 +251,20 @@ signals:
     void joinedOnAdd(const QString& message);
 
 public:
-    Q_INVOKABLE bool canUndo() const { return m_undo.kind != Undo::None; }
-    Q_INVOKABLE void undo();
-
-    // The list at `index` as plain text for sharing: its name, then one line per item with
-    // its quantity and unit, ticked items marked.
-    [[nodiscard]] Q_INVOKABLE QString listAsText(int index) const;
-    // Puts listAsText(index) on the clipboard.
-    Q_INVOKABLE void copyListAsText(int index) const;
-    // Writes the list at `index` to the PDF file `file`; "" when written, else the reason in
-    // Polish.
-    [[nodiscard]] Q_INVOKABLE QString saveListAsPdf(int index, const QUrl& file) const;
-    // Prints the list at `index` through the system's print dialog: "" when printed or
-    // cancelled, else the Polish reason.
-    [[nodiscard]] Q_INVOKABLE QString printList(int index) const;
+    // "Cofnij" of the deletions and additions above, and the list's text, PDF and print.
+    [[nodiscard]] ListUndo& listUndo() { return m_undo; }
+    [[nodiscard]] ListExport& listExport() { return m_export; }
+    // That part of the screens' instance, for the part's own QML singleton; the engine never
+    // owns it.
+    template <class Part>
+    static Part* singletonPart(QQmlEngine* engine, QJSEngine* js,
+                               Part& (GroceryListModel::*part)()) {
+        GroceryListModel* lists = create(engine, js);
+        if (!lists) return nullptr;
+        Part* object = &(lists->*part)();
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        return object;
+    }
 
     // Closes the two boxes; the model is unusable afterwards.
     void dispose();
@@ -266,21 +281,19 @@ public:
     }
 
 private:
-    struct Undo {
-        enum Kind { None, Item, List, Checked, Appended } kind = None;
-        ListPtr list;      // the list concerned (identity)
-        int position = 0;  // item or list position
-        ItemPtr item;      // Item
-        varn::Key key;     // List: its key in "groceryLists"
-        // Checked: position and item, in order; Appended: the items appended
-        std::vector<std::pair<int, ItemPtr>> removed;
-        // Appended: the rows joined, with what they held before
-        std::vector<std::pair<ItemPtr, pantrelo::ListItem>> joined;
-    };
-    // Joins `item` into a row of `list` or appends it; true when it joined. `keys` holds the
-    // product key of each unticked row, filled as needed.
-    bool joinOrAppend(pantrelo::GroceryList& list, ItemPtr item, Undo& undo,
-                      std::vector<std::string>& keys);
+    using Undo = ListUndo::Record;
+    // After the items of the list at `listIndex` changed: the rows follow (all afresh when
+    // `reset`), the list is written and the screens are told.
+    void itemsChanged(int listIndex, bool reset = false);
+    // A row of the list at `listIndex` changed in place.
+    void itemChangedInPlace(int listIndex, const pantrelo::ListItem* item);
+    friend class ListItemsModel;
+    friend class ListUndo;
+    // Row facts that ask the catalog for keys and this model for sections.
+    [[nodiscard]] ListRowFacts makeRowFacts() const;
+    // Joins `item` into an unticked row of the same product in `list` or appends it; true
+    // when it joined. `facts` are those of `list`'s rows.
+    bool joinOrAppend(pantrelo::GroceryList& list, ItemPtr item, Undo& undo, ListRowFacts& facts);
     void notify();
     [[nodiscard]] int indexOf(const ListPtr& list) const;
     static ItemPtr makeItem(const QString& name, qint64 quantity, int unit);
@@ -298,11 +311,12 @@ private:
     BoxSaver m_indexSaver;
     int m_currentListIndex = 0;
     SectionMemory m_sections;
-    // Sections by product name, as the rows are grouped on every change; emptied whenever
-    // what the user taught changes.
-    mutable std::unordered_map<std::string, pantrelo::products::Section> m_sectionOfName;
+    // The product key and section of each row of the current list, for joining and
+    // grouping without looking every row up again.
+    ListRowFacts m_facts = makeRowFacts();
     ListItemsModel m_items;
-    Undo m_undo;
+    ListUndo m_undo{*this};
+    ListExport m_export{*this};
     QString m_lastAddMessage;
     bool m_disposed = false;
 };

@@ -13,44 +13,32 @@ SectionMemory::SectionMemory(varn::BoxStore& store, SaveStatus* saveStatus, QObj
 }
 
 SectionMemory::~SectionMemory() {
-    *m_alive = false;
     dispose();
 }
 
 void SectionMemory::dispose() {
     if (m_disposed) return;
     m_disposed = true;
-    *m_alive = false;
     m_saver.retry();
     m_saver.detach();
     if (m_box) (void)m_box->close();
 }
 
 void SectionMemory::open(varn::BoxStore& store) {
-    std::weak_ptr<bool> alive = m_alive;
-    try {
-        store.openBox(box_names::kProductSections).then([this, alive, &store](const auto& future) {
-            if (alive.expired()) return;
-            if (future.hasError()) {
-                // The defaults hold; what the user changes is written once a retry opens it.
-                m_saver.openFailed(box_names::kProductSections, future.error(),
-                                   [this, alive, &store] {
-                                       if (!alive.expired()) open(store);
-                                   });
-            } else {
-                const bool changedBefore = !m_learned.empty();
-                auto box = future.get();
-                if (!changedBefore) readEntries(box);
-                m_box = box;
-                m_saver.setBox(m_box);
-            }
+    // Until the box opens the defaults hold; what the user changes is written once it does.
+    m_saver.open(
+        store, box_names::kProductSections,
+        [this](std::shared_ptr<varn::BoxBase> box) {
+            if (m_learned.empty()) readEntries(box);
+            m_box = std::move(box);
+            m_saver.setBox(m_box);
+            m_loaded = true;
+            emit changed();
+        },
+        [this] {
             m_loaded = true;
             emit changed();
         });
-    } catch (const std::exception&) {
-        m_loaded = true;
-        m_saver.openFailed(box_names::kProductSections, std::current_exception(), {});
-    }
 }
 
 void SectionMemory::readEntries(const std::shared_ptr<varn::BoxBase>& box) {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "core/save_status.h"
+#include "core/box_saver.h"
 #include "products/sections.h"
 #include "storage/varn.h"
 
@@ -59,5 +59,4 @@ private:
     bool m_disposed = false;
     std::shared_ptr<varn::BoxBase> m_box;
     BoxSaver m_saver;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The bottom navigation bar of the narrow layout: three destinations, `currentTab` selected;
 // choosing one calls changeTab(i).
@@ -11,19 +10,14 @@ Rectangle {
 
     property int currentTab: 1
     property var changeTab: function (index) {}
-    readonly property bool dark: SettingsModel.dark
 
     implicitHeight: 80
-    color: AppColors.navigationBar(dark)
+    color: AppColors.navigationBar()
 
     Row {
         anchors.fill: parent
         Repeater {
-            model: [
-                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
-                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy" },
-                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy" }
-            ]
+            model: NavigationSections.entries
             delegate: AbstractButton {
                 id: destination
                 required property var modelData
@@ -31,15 +25,15 @@ Rectangle {
                 readonly property bool selected: index === bar.currentTab
 
                 objectName: "bottomNav" + index
-                width: bar.width / 3
+                width: bar.width / NavigationSections.entries.length
                 height: bar.height
-                text: modelData.label
+                text: modelData.shortLabel
                 hoverEnabled: true
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.label
+                Accessible.name: modelData.shortLabel
                 focusPolicy: Qt.TabFocus
                 ToolTip.visible: hovered || visualFocus
-                ToolTip.text: modelData.label + " (Ctrl+" + (index + 1) + ")"
+                ToolTip.text: KeyboardShortcuts.hint(modelData.shortLabel, modelData.shortcut)
                 ToolTip.delay: 600
                 Keys.onReturnPressed: bar.changeTab(index)
                 Keys.onEnterPressed: bar.changeTab(index)
@@ -53,7 +47,7 @@ Rectangle {
                         width: destination.selected ? 64 : 32
                         height: 32
                         radius: 16
-                        color: AppColors.indicator(bar.dark)
+                        color: AppColors.indicator()
                         opacity: destination.selected ? 1 : (destination.hovered ? 0.35 : 0)
                         Behavior on width { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
                         Behavior on opacity { NumberAnimation { duration: 150 } }
@@ -65,7 +59,7 @@ Rectangle {
                         radius: height / 2
                         color: "transparent"
                         border.width: 2
-                        border.color: AppColors.railSelectedLabel(bar.dark)
+                        border.color: AppColors.railSelectedLabel()
                         visible: destination.visualFocus
                     }
                     IconImage {
@@ -74,17 +68,17 @@ Rectangle {
                         height: 24
                         sourceSize: Qt.size(24, 24)
                         source: destination.modelData.icon
-                        color: AppColors.foreground(bar.dark)
+                        color: AppColors.foreground()
                     }
                     Label {
                         textFormat: Text.PlainText
                         anchors.horizontalCenter: parent.horizontalCenter
                         y: 50
-                        text: destination.modelData.label
+                        text: destination.modelData.shortLabel
                         font.pixelSize: 12
                         font.weight: destination.selected ? Font.Bold : Font.Medium
-                        color: destination.selected ? AppColors.foreground(bar.dark)
-                                                    : AppColors.secondaryForeground(bar.dark)
+                        color: destination.selected ? AppColors.foreground()
+                                                    : AppColors.secondaryForeground()
                     }
                 }
                 background: null

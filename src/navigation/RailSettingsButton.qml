@@ -10,7 +10,6 @@ Item {
     id: root
 
     property bool extended: false
-    property bool dark: false
     property var openSettings: function () {}
 
     IconButton {
@@ -20,7 +19,7 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
         iconSource: "qrc:/Pantrelo/icons/settings.svg"
-        iconColor: AppColors.railUnselected(root.dark)
+        iconColor: AppColors.railUnselected()
         toolTip: root.extended ? "" : "Ustawienia"
         Accessible.name: "Ustawienia"
         onClicked: root.openSettings()
@@ -36,7 +35,7 @@ Item {
         text: "Ustawienia"
         font.pixelSize: 14
         font.weight: Font.Medium
-        color: AppColors.railUnselected(root.dark)
+        color: AppColors.railUnselected()
     }
     // The whole row is one target, with a hand over it.
     MouseArea {

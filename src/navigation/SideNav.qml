@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The navigation rail of the wide layout: the three sections, `currentTab` selected;
 // choosing one calls changeTab(i). Extended, it shows the labels beside the icons. The
@@ -14,10 +13,9 @@ Rectangle {
     property var changeTab: function (index) {}
     property bool extended: false
     property var openSettings: function () {}
-    readonly property bool dark: SettingsModel.dark
 
     implicitWidth: extended ? 256 : 80
-    color: AppColors.rail(dark)
+    color: AppColors.rail()
 
     Column {
         anchors.left: parent.left
@@ -26,11 +24,7 @@ Rectangle {
         anchors.topMargin: 8
 
         Repeater {
-            model: [
-                { icon: "qrc:/Pantrelo/icons/restaurant_menu.svg", label: "Przepisy" },
-                { icon: "qrc:/Pantrelo/icons/receipt_long.svg", label: "Listy zakupowe" },
-                { icon: "qrc:/Pantrelo/icons/storefront.svg", label: "Sklepy w pobliżu" }
-            ]
+            model: NavigationSections.entries
             delegate: AbstractButton {
                 id: destination
                 required property var modelData
@@ -45,7 +39,7 @@ Rectangle {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
                 ToolTip.visible: hovered || visualFocus
-                ToolTip.text: modelData.label + " (Ctrl+" + (index + 1) + ")"
+                ToolTip.text: KeyboardShortcuts.hint(modelData.label, modelData.shortcut)
                 ToolTip.delay: 600
                 focusPolicy: Qt.TabFocus
                 Keys.onReturnPressed: rail.changeTab(index)
@@ -61,7 +55,7 @@ Rectangle {
                         width: 56
                         height: 32
                         radius: 16
-                        color: AppColors.railIndicator(rail.dark)
+                        color: AppColors.railIndicator()
                         opacity: destination.selected ? 1 : (destination.hovered ? 0.4 : 0)
                         Behavior on opacity { NumberAnimation { duration: 150 } }
                     }
@@ -72,7 +66,7 @@ Rectangle {
                         radius: height / 2
                         color: "transparent"
                         border.width: 2
-                        border.color: AppColors.railSelectedLabel(rail.dark)
+                        border.color: AppColors.railSelectedLabel()
                         visible: destination.visualFocus
                     }
                     IconImage {
@@ -81,8 +75,8 @@ Rectangle {
                         height: 24
                         sourceSize: Qt.size(24, 24)
                         source: destination.modelData.icon
-                        color: destination.selected ? AppColors.railSelectedLabel(rail.dark)
-                                                    : AppColors.railUnselected(rail.dark)
+                        color: destination.selected ? AppColors.railSelectedLabel()
+                                                    : AppColors.railUnselected()
                     }
                     Label {
                         textFormat: Text.PlainText
@@ -96,8 +90,8 @@ Rectangle {
                         elide: Text.ElideRight
                         font.pixelSize: 14
                         font.weight: destination.selected ? Font.Bold : Font.Medium
-                        color: destination.selected ? AppColors.railSelectedLabel(rail.dark)
-                                                    : AppColors.railUnselected(rail.dark)
+                        color: destination.selected ? AppColors.railSelectedLabel()
+                                                    : AppColors.railUnselected()
                     }
                 }
             }
@@ -108,7 +102,6 @@ Rectangle {
         objectName: "railSettingsButton"
         anchors.fill: parent
         extended: rail.extended
-        dark: rail.dark
         openSettings: rail.openSettings
     }
 }

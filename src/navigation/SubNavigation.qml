@@ -1,6 +1,5 @@
 import QtQuick
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The side panel between the rail and the content area, showing the section's own
 // navigation: 200 to 360 wide with content, 0 without; width and colour change over 300 ms.
@@ -10,7 +9,6 @@ Item {
 
     property Component content
     readonly property alias contentItem: loader.item
-    readonly property bool dark: SettingsModel.dark
 
     readonly property real targetWidth: content
         ? Math.max(200, Math.min(360, (loader.item ? loader.item.implicitWidth : 0) + 24)) : 0
@@ -27,7 +25,7 @@ Item {
         anchors.leftMargin: -radius
         anchors.bottomMargin: -radius
         radius: 28
-        color: AppColors.subNavigation(panel.dark)
+        color: AppColors.subNavigation()
         Behavior on color { ColorAnimation { duration: 300; easing.type: Easing.InOutCubic } }
     }
     Loader {

@@ -1,6 +1,7 @@
 #include "products/ingredient_line.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,8 @@ std::optional<Rational> vulgarFraction(std::string_view s, std::size_t* len) {
     static const std::pair<const char*, Rational> fractions[] = {
         {"½", {1, 2}}, {"¼", {1, 4}}, {"¾", {3, 4}}, {"⅓", {1, 3}}, {"⅔", {2, 3}},
         {"⅕", {1, 5}}, {"⅛", {1, 8}}, {"⅜", {3, 8}}, {"⅝", {5, 8}}, {"⅞", {7, 8}}};
+    // Each of them starts with one of these two bytes; most characters are none of them.
+    if (s.empty() || (s[0] != '\xC2' && s[0] != '\xE2')) return std::nullopt;
     for (const auto& [text, value] : fractions) {
         const std::string_view t(text);
         if (s.substr(0, t.size()) == t) {
@@ -179,10 +182,16 @@ bool isMeasure(const std::string& w) {
         "can",         "cans",     "oz",        "ounce",   "ounces",  "lb",
         "lbs",         "pound",    "pounds",    "bunch",   "handful", "slice",
         "slices",      "stick",    "sticks",    "package", "jar"};
-    for (const char* s : whole)
-        if (w == s) return true;
-    for (const char* s : starts)
-        if (w.rfind(s, 0) == 0) return true;
+    // By the first byte, built once: a word compares only with the forms it could be.
+    static const auto byFirst = [] {
+        std::array<std::vector<std::pair<std::string_view, bool>>, 256> table;
+        for (const char* s : whole) table[static_cast<unsigned char>(s[0])].emplace_back(s, true);
+        for (const char* s : starts) table[static_cast<unsigned char>(s[0])].emplace_back(s, false);
+        return table;
+    }();
+    if (w.empty()) return false;
+    for (const auto& [form, exact] : byFirst[static_cast<unsigned char>(w[0])])
+        if (exact ? w == form : w.starts_with(form)) return true;
     return false;
 }
 

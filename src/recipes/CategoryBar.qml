@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Pantrelo.Components
 
 // The strip of category chips over a tab's list: the picked ones first, then the offer.
 // Once it has been drawn it sets its tab's offer, unless a selection exists.
@@ -107,7 +108,7 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: "#9e9e9e"
+        color: AppColors.divider
         opacity: 0.5
     }
 }

@@ -60,8 +60,8 @@ AbstractButton {
 
     background: Rectangle {
         radius: height / 2
-        color: chip.isSelected ? "#2e7d32" : "transparent"
-        border.color: "#4caf50"
+        color: chip.isSelected ? AppColors.chipSelected : "transparent"
+        border.color: AppColors.chipBorder
         border.width: 1
         HoverHandler { cursorShape: chip.isSelected ? Qt.ArrowCursor : Qt.PointingHandCursor }
     }
@@ -72,7 +72,7 @@ AbstractButton {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             text: chip.category
-            color: chip.isSelected ? "white" : chip.Material.foreground
+            color: chip.isSelected ? AppColors.white : chip.Material.foreground
             font.pixelSize: 14
         }
     }
@@ -91,9 +91,9 @@ AbstractButton {
         contentItem: IconImage {
             source: "qrc:/Pantrelo/icons/close.svg"
             sourceSize: Qt.size(16, 16)
-            color: "white"
+            color: AppColors.white
         }
-        background: Rectangle { radius: 10; color: "white"; opacity: 0.25 }
+        background: Rectangle { radius: 10; color: AppColors.white; opacity: 0.25 }
         onClicked: chip.recipesModel.unselectCategory(chip.category)
     }
     FocusRing { objectName: "focusRing"; radius: height / 2; anchors.margins: -3 }

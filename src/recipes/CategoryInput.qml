@@ -54,7 +54,7 @@ Column {
                 width: tagLabel.implicitWidth + 48
                 radius: 8
                 color: "transparent"
-                border.color: "#4caf50"
+                border.color: AppColors.chipBorder
                 Label {
                     id: tagLabel
                     textFormat: Text.PlainText

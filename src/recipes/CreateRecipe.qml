@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Pantrelo.Recipes
 import Pantrelo.Components
-import Pantrelo.Settings
 
 // The editor of an own recipe, new (recipePosition -1) or existing: title, ingredient
 // fields, one preparation text and categories. Saving stores it and closes; leaving
@@ -71,15 +70,7 @@ Page {
     // Where the keyboard focus goes back to when the page closes.
     property Item returnFocusTo: null
     property int returnFocusReason: Qt.OtherFocusReason
-    function close() {
-        if (!StackView.view || StackView.view.currentItem !== page)
-            return
-        const back = returnFocusTo
-        const reason = returnFocusReason
-        StackView.view.pop()
-        if (back && back.visible)
-            back.forceActiveFocus(reason)
-    }
+    function close() { FocusReturn.closePage(page, returnFocusTo, returnFocusReason) }
     function askToLeave() {
         Dialogs.promptForBoolean(page, "Czy chcesz wyjść?",
                                  isEditing ? "Zmiany nie zostaną zapisane!"
@@ -188,7 +179,7 @@ Page {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             iconSource: "qrc:/Pantrelo/icons/delete.svg"
-                            iconColor: "#f44336"
+                            iconColor: AppColors.red
                             toolTip: "Usuń składnik"
                             Accessible.name: "Usuń składnik " + (fieldRow.index + 1)
                             onClicked: page.removeField(fieldRow.index)

@@ -77,7 +77,7 @@ Dialog {
     }
 
     Shortcut {
-        sequences: [StandardKey.Cancel]
+        sequences: KeyboardShortcuts.sequences("close")
         enabled: dialog.opened
         onActivated: dialog.cancel()
     }
@@ -140,7 +140,7 @@ Dialog {
                 text: importer.errorText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                color: dialog.Material.theme === Material.Dark ? "#ffb4ab" : "#b3261e"
+                color: AppColors.error()
             }
             Label {
                 Layout.fillWidth: true
@@ -152,25 +152,14 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Item { Layout.fillWidth: true }
-        Button {
-            objectName: "cancelButton"
-            text: "Anuluj"
-            flat: true
-            font.capitalization: Font.MixedCase
-            onClicked: dialog.cancel()
-        }
-        Button {
-            objectName: "importButton"
-            text: importer.errorText.length > 0 ? "Ponów" : "Importuj"
-            flat: true
-            enabled: !importer.busy && addressField.text.trim().length > 0
-            font.capitalization: Font.MixedCase
-            Layout.rightMargin: 16
-            onClicked: dialog.submit()
-        }
+    footer: DialogFooter {
+        reject.objectName: "cancelButton"
+        reject.text: "Anuluj"
+        accept.objectName: "importButton"
+        accept.text: importer.errorText.length > 0 ? "Ponów" : "Importuj"
+        accept.enabled: !importer.busy && addressField.text.trim().length > 0
+        onRejectClicked: dialog.cancel()
+        onAcceptClicked: dialog.submit()
     }
 
     onOpened: {

@@ -5,7 +5,6 @@ import QtQuick.Layouts
 import Pantrelo.Recipes
 import Pantrelo.Components
 import Pantrelo.Core
-import Pantrelo.Settings
 import Pantrelo.List
 
 // One recipe in full: ingredients, preparation and tags; the heart, and for an own recipe
@@ -52,15 +51,7 @@ Page {
     // Where the keyboard focus goes back to when the page closes.
     property Item returnFocusTo: null
     property int returnFocusReason: Qt.OtherFocusReason
-    function close() {
-        if (!StackView.view || StackView.view.currentItem !== page)
-            return
-        const back = returnFocusTo
-        const reason = returnFocusReason
-        StackView.view.pop()
-        if (back && back.visible)
-            back.forceActiveFocus(reason)
-    }
+    function close() { FocusReturn.closePage(page, returnFocusTo, returnFocusReason) }
     function editCustomRecipe() {
         const editor = StackView.view.push(Qt.createComponent("CreateRecipe.qml"),
                                            { recipePosition: index, returnFocusTo: page })
@@ -92,8 +83,8 @@ Page {
         const joined = lists.lastAddMessage()
         MessageHostKey.show(joined !== "" ? joined
                                           : "Dodano produkty z przepisu „" + title + "” do listy „"
-                                            + lists.currentListName + "”", 5000, "Cofnij", function () {
-            GroceryListModel.undo()
+                                            + lists.currentListName + "”", MessageDurations.standard, "Cofnij", function () {
+            ListUndo.undo()
         })
     }
     function makeList() {
@@ -133,7 +124,7 @@ Page {
                 objectName: "heartButton"
                 iconSource: page.recipe.isFavorite ? "qrc:/Pantrelo/icons/heart.svg"
                                                    : "qrc:/Pantrelo/icons/heart_outline.svg"
-                iconColor: page.recipe.isFavorite ? "#f44336" : page.Material.foreground
+                iconColor: page.recipe.isFavorite ? AppColors.red : page.Material.foreground
                 toolTip: page.recipe.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
                 onClicked: page.recipesModel.toggleFavorites(page.index)

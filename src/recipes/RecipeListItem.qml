@@ -84,7 +84,7 @@ ItemDelegate {
                 focusPolicy: item.current ? Qt.TabFocus : Qt.NoFocus
                 iconSource: item.isFavorite ? "qrc:/Pantrelo/icons/heart.svg"
                                             : "qrc:/Pantrelo/icons/heart_outline.svg"
-                iconColor: item.isFavorite ? "#f44336" : item.Material.foreground
+                iconColor: item.isFavorite ? AppColors.red : item.Material.foreground
                 toolTip: item.isFavorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip + ": " + item.title
                 onClicked: item.owner.recipesModel.toggleFavorites(item.recipeIndex)

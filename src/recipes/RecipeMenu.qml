@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Pantrelo.Components
 
 // The menu of an own recipe: "Edytuj" and, in red, "Usuń".
 Menu {
@@ -20,8 +21,8 @@ Menu {
         objectName: "removeEntry"
         text: "Usuń"
         icon.source: "qrc:/Pantrelo/icons/delete.svg"
-        icon.color: "#f44336"
-        Material.foreground: "#f44336"
+        icon.color: AppColors.red
+        Material.foreground: AppColors.red
         onTriggered: menu.remove()
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Pantrelo.Components
 
 // The context menu of a recipe row: make a shopping list, mark or unmark the favourite,
 // and for an own recipe edit or delete it (the delete entry in red).
@@ -49,8 +50,8 @@ Menu {
         height: visible ? implicitHeight : 0
         text: "Usuń"
         icon.source: "qrc:/Pantrelo/icons/delete.svg"
-        icon.color: "#f44336"
-        Material.foreground: "#f44336"
+        icon.color: AppColors.red
+        Material.foreground: AppColors.red
         onTriggered: menu.remove()
     }
 }

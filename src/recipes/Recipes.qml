@@ -18,7 +18,6 @@ Item {
 
     readonly property alias currentTab: tabs.currentIndex
     readonly property var recipesModel: RecipesModel
-    readonly property bool dark: SettingsModel.dark
     readonly property int order: SettingsModel.recipesSort
     readonly property alias search: searchField.text
     readonly property Item list: listLoader.item

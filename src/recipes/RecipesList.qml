@@ -18,8 +18,7 @@ Item {
     readonly property var recipesModel: browser ? browser.recipesModel : null
     readonly property bool loading: !recipesModel || recipesModel.isLoading
     readonly property int order: browser ? browser.order : 0
-    readonly property bool dark: browser ? browser.dark : false
-    readonly property color accentTint: dark ? "#005212" : "#b5f2b0"
+    readonly property color accentTint: AppColors.subNavigation()
     readonly property var indexLetters: "ABCDEFGHIJKLMNOPQRSTUVWXYZ#".split("")
     readonly property bool showsIndex: order === 0
     readonly property alias entries: entryModel
@@ -38,9 +37,7 @@ Item {
     function openPage(file, properties) {
         const focused = list.Window.activeFocusItem
         properties.returnFocusTo = focused
-        // A ring shown before shows again on the way back; a mouse's focus stays quiet.
-        if (focused && focused.focusReason !== undefined)
-            properties.returnFocusReason = focused.focusReason
+        properties.returnFocusReason = FocusReturn.reasonOf(focused)
         const page = browser.pageStack.push(Qt.createComponent(file), properties)
         if (page)
             page.forceActiveFocus()
@@ -209,12 +206,8 @@ Item {
         function onClosed() { Qt.callLater(list.focusMenuRow) }
     }
     function focusMenuRow() {
-        const focused = list.Window.activeFocusItem
-        let lost = !focused
-        for (let p = list; !lost && p; p = p.parent)
-            lost = p === focused
-        if (lost && menuRow && menuRow.visible)
-            menuRow.forceActiveFocus(menuRowReason)
+        if (FocusReturn.isLost(list.Window.activeFocusItem, list))
+            FocusReturn.giveBack(menuRow, menuRowReason)
     }
     readonly property alias rowMenu: rowMenu
 

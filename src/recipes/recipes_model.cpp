@@ -96,19 +96,11 @@ RecipesModel::RecipesModel(varn::BoxStore& store, BookSource source, SaveStatus*
 }
 
 void RecipesModel::openCustomBox() {
-    QPointer<RecipesModel> self(this);
-    m_store.openBox<Recipe>(box_names::kCustomRecipes).then([self](const auto& f) {
-        if (!self) return;
-        if (f.hasError()) {
-            // Own recipes made meanwhile are kept and written once a retry opens the box.
-            self->m_customSaver.openFailed(box_names::kCustomRecipes, f.error(), [self] {
-                if (self) self->openCustomBox();
-            });
-            self->onCustomBox(std::nullopt);
-        } else {
-            self->onCustomBox(f.get());
-        }
-    });
+    // Own recipes made while the box does not open are kept and written once a retry opens it.
+    m_customSaver.open(
+        m_store, box_names::kCustomRecipes,
+        [this](std::shared_ptr<varn::BoxBase> box) { onCustomBox(varn::Box<Recipe>(box)); },
+        [this] { onCustomBox(std::nullopt); }, varn::ValueType::of<Recipe>());
 }
 
 RecipesModel::~RecipesModel() = default;
@@ -165,20 +157,14 @@ void RecipesModel::applyPending() {
 }
 
 void RecipesModel::loadFavorites() {
-    QPointer<RecipesModel> self(this);
-    m_store.openBox(box_names::kFavoriteRecipes).then([self](const auto& f) {
-        if (!self) return;
-        if (f.hasError()) {
-            self->m_favoritesSaver.openFailed(box_names::kFavoriteRecipes, f.error(), [self] {
-                if (self) self->loadFavorites();
-            });
+    m_favoritesSaver.open(
+        m_store, box_names::kFavoriteRecipes,
+        [this](std::shared_ptr<varn::BoxBase> box) { onFavoritesBox(std::move(box)); },
+        [this] {
             // The recipes are all there; only the stored marks are missing.
-            self->m_isLoading = false;
-            self->notify();
-            return;
-        }
-        self->onFavoritesBox(f.get());
-    });
+            m_isLoading = false;
+            notify();
+        });
 }
 
 void RecipesModel::onFavoritesBox(std::shared_ptr<varn::BoxBase> box) {
@@ -372,8 +358,7 @@ int RecipesModel::makeShoppingList(int position, QObject* lists) {
 
 int RecipesModel::addToCurrentList(int position, QObject* lists) {
     auto* listsModel = qobject_cast<GroceryListModel*>(lists);
-    if (!listsModel || position < 0 || position >= count() || !listsModel->getCurrentList())
-        return -1;
+    if (!listsModel || position < 0 || position >= count() || !listsModel->currentList()) return -1;
     return listsModel
         ->addIngredientsToCurrentList(m_recipes[static_cast<std::size_t>(position)]->products)
         .added;

@@ -14,10 +14,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
 #include "core/recipe_products.h"
-#include "core/save_status.h"
 #include "recipes/recipe_book.h"
 #include "storage/varn.h"
 

@@ -86,8 +86,8 @@ public:
     }
 
     [[noreturn]] void fail(const char* field, const char* expected, const varn::Value& got) const {
-        throw varn::TypeError(std::string(m_record) + "." + field + ": type '" + got.typeName() +
-                              "' is not a subtype of type '" + expected + "'");
+        throw varn::TypeError(std::string(m_record) + "." + field + ": " +
+                              varn::notSubtypeMessage(got.typeName(), expected));
     }
 
 private:
@@ -106,10 +106,5 @@ private:
     const char* m_record;
     std::vector<std::pair<std::uint8_t, varn::Value>> m_fields;  // a handful at most
 };
-
-inline void writeField(varn::BinaryWriter& writer, std::uint8_t index, const varn::Value& value) {
-    writer.writeByte(index);
-    writer.writeValue(value);
-}
 
 }  // namespace pantrelo::records

@@ -1,6 +1,5 @@
 #include "settings/settings_model.h"
 
-#include <QPointer>
 #include <array>
 
 #include "platform/platform_brightness.h"
@@ -30,23 +29,9 @@ SettingsModel::SettingsModel(varn::BoxStore& store, PlatformBrightness& platform
       m_brightness(platform.isDark() ? Brightness::Dark : Brightness::Light) {
     connect(&m_platform, &PlatformBrightness::brightnessChanged, this,
             &SettingsModel::onPlatformBrightnessChanged);
-    openBox(store);
-}
-
-void SettingsModel::openBox(varn::BoxStore& store) {
-    QPointer<SettingsModel> self(this);
-    store.openBox(pantrelo::box_names::kSettings)
-        .then([self, &store](const varn::Future<std::shared_ptr<varn::BoxBase>>& f) {
-            if (!self) return;
-            if (f.hasError()) {
-                // The initial values stay in force and changes wait; a retry opens it again.
-                self->m_saver.openFailed(pantrelo::box_names::kSettings, f.error(), [self, &store] {
-                    if (self) self->openBox(store);
-                });
-                return;
-            }
-            self->onBoxOpened(f.get());
-        });
+    // Until the box opens the initial values stay in force and changes wait.
+    m_saver.open(store, pantrelo::box_names::kSettings,
+                 [this](std::shared_ptr<varn::BoxBase> box) { onBoxOpened(std::move(box)); });
 }
 
 SettingsModel::~SettingsModel() = default;

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
-#include "core/save_status.h"
 #include "storage/value.h"
 
 namespace varn {
@@ -84,7 +84,6 @@ signals:
 
 private:
     void onPlatformBrightnessChanged();
-    void openBox(varn::BoxStore& store);
     void onBoxOpened(std::shared_ptr<varn::BoxBase> box);
     void load();
     void write(const char* key, varn::Value value);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <new>
 
-#include "storage/compaction.h"
 #include "storage/format.h"
-#include "storage/frame_helper.h"
+#include "storage/internal/compaction.h"
+#include "storage/internal/frame_helper.h"
+#include "storage/internal/keystore.h"
+#include "storage/internal/recovery.h"
+#include "storage/internal/replay.h"
 
 namespace varn {
 
@@ -62,6 +65,8 @@ BoxBase::BoxBase(BoxHost& host, std::string name, ValueType type, CompactionStra
       m_name(std::move(name)),
       m_type(std::move(type)),
       m_strategy(std::move(strategy)),
+      m_ownKeystore(std::make_unique<Keystore>()),
+      m_keystore(*m_ownKeystore),
       m_directory(std::move(directory)),
       m_writer(&host.registry()) {
     const std::string base = m_directory + host.env().separator() + m_name;
@@ -106,7 +111,44 @@ Key BoxBase::keyAt(std::size_t position) const {
 
 BoxBase::ValueRange BoxBase::values() const {
     checkOpen();
-    return ValueRange(m_keystore.frames());
+    return ValueRange(*this);
+}
+
+struct BoxBase::ValueRange::Iterator::Cursor {
+    FrameIndex::Iterator at;
+};
+
+BoxBase::ValueRange::Iterator::Iterator() noexcept = default;
+BoxBase::ValueRange::Iterator::Iterator(std::unique_ptr<Cursor> cursor) noexcept
+    : m_cursor(std::move(cursor)) {}
+BoxBase::ValueRange::Iterator::Iterator(const Iterator& other)
+    : m_cursor(other.m_cursor ? std::make_unique<Cursor>(*other.m_cursor) : nullptr) {}
+BoxBase::ValueRange::Iterator& BoxBase::ValueRange::Iterator::operator=(const Iterator& other) {
+    if (this != &other) m_cursor = Iterator(other).m_cursor;
+    return *this;
+}
+BoxBase::ValueRange::Iterator::Iterator(Iterator&& other) noexcept = default;
+BoxBase::ValueRange::Iterator& BoxBase::ValueRange::Iterator::operator=(Iterator&& other) noexcept =
+    default;
+BoxBase::ValueRange::Iterator::~Iterator() = default;
+
+const Value& BoxBase::ValueRange::Iterator::operator*() const {
+    return m_cursor->at->value;
+}
+
+BoxBase::ValueRange::Iterator& BoxBase::ValueRange::Iterator::operator++() {
+    ++m_cursor->at;
+    return *this;
+}
+
+bool BoxBase::ValueRange::Iterator::equals(const Iterator& other) const noexcept {
+    static const FrameIndex::Iterator kEnd;
+    return (m_cursor ? m_cursor->at : kEnd) == (other.m_cursor ? other.m_cursor->at : kEnd);
+}
+
+BoxBase::ValueRange::Iterator BoxBase::ValueRange::begin() const {
+    return Iterator(
+        std::make_unique<Iterator::Cursor>(Iterator::Cursor{m_box->m_keystore.frames().begin()}));
 }
 
 std::vector<std::pair<Key, Value>> BoxBase::entries() const {
@@ -114,6 +156,22 @@ std::vector<std::pair<Key, Value>> BoxBase::entries() const {
     out.reserve(m_keystore.length());
     for (const Frame& f : m_keystore.frames()) out.emplace_back(f.key, f.value);
     return out;
+}
+
+void BoxBase::visitFrames(void (*visit)(void*, const Frame*, std::size_t), void* context) const {
+    checkOpen();
+    m_keystore.frames().forEachLeaf([&](const Frame* frames, int count) {
+        visit(context, frames, static_cast<std::size_t>(count));
+    });
+}
+
+std::int64_t BoxBase::lastIntKey() const {
+    return m_keystore.autoIncrementCounter();
+}
+
+BoxBase::Stats BoxBase::stats() const {
+    return {m_keystore.length(), m_keystore.deletedEntries(), m_writeOffset,
+            m_keystore.autoIncrementCounter()};
 }
 
 std::vector<Frame> BoxBase::takeFrameList() {

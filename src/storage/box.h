@@ -9,15 +9,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "storage/binary_writer.h"
 #include "storage/env.h"
 #include "storage/errors.h"
+#include "storage/file_check.h"
 #include "storage/frame.h"
 #include "storage/future.h"
-#include "storage/keystore.h"
-#include "storage/recovery.h"
 #include "storage/type_adapter.h"
 #include "storage/value.h"
 
@@ -25,6 +25,8 @@ namespace varn {
 
 class BoxBase;
 class CompactionCopy;
+class Keystore;
+struct Survey;
 
 // What a box needs of the store that opened it.
 class BoxHost {
@@ -97,31 +99,49 @@ public:
         public:
             using value_type = Value;
             using difference_type = std::ptrdiff_t;
-            Iterator() = default;
-            explicit Iterator(FrameIndex::Iterator it) : m_it(it) {}
-            const Value& operator*() const { return m_it->value; }
-            const Value* operator->() const { return &m_it->value; }
-            Iterator& operator++() {
-                ++m_it;
-                return *this;
-            }
-            friend bool operator==(const Iterator& a, const Iterator& b) {
-                return a.m_it == b.m_it;
-            }
+            Iterator() noexcept;
+            Iterator(const Iterator& other);
+            Iterator& operator=(const Iterator& other);
+            Iterator(Iterator&& other) noexcept;
+            Iterator& operator=(Iterator&& other) noexcept;
+            ~Iterator();
+            const Value& operator*() const;
+            const Value* operator->() const { return &**this; }
+            Iterator& operator++();
+            friend bool operator==(const Iterator& a, const Iterator& b) { return a.equals(b); }
 
         private:
-            FrameIndex::Iterator m_it;
+            friend class ValueRange;
+            // The index's own iterator, kept out of this header.
+            struct Cursor;
+            explicit Iterator(std::unique_ptr<Cursor> cursor) noexcept;
+            [[nodiscard]] bool equals(const Iterator& other) const noexcept;
+            std::unique_ptr<Cursor> m_cursor;  // nullptr: at the end
         };
-        explicit ValueRange(const FrameIndex& list) : m_list(&list) {}
-        [[nodiscard]] Iterator begin() const { return Iterator(m_list->begin()); }
+        explicit ValueRange(const BoxBase& box) : m_box(&box) {}
+        [[nodiscard]] Iterator begin() const;
         [[nodiscard]] Iterator end() const { return Iterator(); }
 
     private:
-        const FrameIndex* m_list;
+        const BoxBase* m_box;
     };
     [[nodiscard]] ValueRange values() const;
     // A copy of every entry in key order; also works on a closed box.
     [[nodiscard]] std::vector<std::pair<Key, Value>> entries() const;
+    // Calls `visit(key, value)` for every entry in key order, without copying them; `visit`
+    // must not change the box.
+    template <class Visit>
+    void forEachEntry(Visit&& visit) const {
+        // A leaf of the index at a time, so that the loop over its entries inlines `visit`.
+        visitFrames(
+            [](void* context, const Frame* frames, std::size_t count) {
+                auto& v = *static_cast<std::remove_reference_t<Visit>*>(context);
+                for (std::size_t i = 0; i < count; ++i) v(frames[i].key, frames[i].value);
+            },
+            &visit);
+    }
+    // The greatest integer key the box holds or has handed out (add), -1 before any.
+    [[nodiscard]] std::int64_t lastIntKey() const;
 
     Future<void> put(const Key& key, Value value);
     Future<std::int64_t> add(Value value);
@@ -133,7 +153,16 @@ public:
     Future<void> compact();
     Future<void> close();
 
-    // Read-only views for tools and tests.
+    // The box in numbers, as `varn compact` reports them.
+    struct Stats {
+        std::size_t liveEntries = 0;
+        std::int64_t deadFrames = 0;  // frames in the file that a compaction would drop
+        std::int64_t fileBytes = 0;   // the write offset: the sound part of the file
+        std::int64_t lastIntKey = -1;
+    };
+    [[nodiscard]] Stats stats() const;
+
+    // Read-only views for the engine's own tests (storage/internal/keystore.h).
     [[nodiscard]] const Keystore& keystore() const { return m_keystore; }
     [[nodiscard]] std::int64_t writeOffset() const { return m_writeOffset; }
     [[nodiscard]] const std::string& boxFilePath() const { return m_boxPath; }
@@ -157,6 +186,7 @@ private:
     struct Write;
 
     void checkOpen() const;
+    void visitFrames(void (*visit)(void*, const Frame*, std::size_t), void* context) const;
     void openFiles();
     void replay();
     // Replays the file as it is; false when it is damaged beyond a torn tail (nothing is
@@ -203,7 +233,9 @@ private:
     std::string m_name;
     ValueType m_type;
     CompactionStrategy m_strategy;
-    Keystore m_keystore;
+    // Behind the header, so that callers see neither the keystore nor its index.
+    std::unique_ptr<Keystore> m_ownKeystore;
+    Keystore& m_keystore;
     bool m_open = true;
 
     // The file backend.
@@ -279,9 +311,7 @@ private:
     static std::shared_ptr<const T> cast(const Value& v) {
         if (v.isNull()) return nullptr;
         auto record = v.kind() == Kind::Record ? v.template record<T>() : nullptr;
-        if (!record)
-            throw TypeError("type '" + v.typeName() + "' is not a subtype of type '" +
-                            std::string(T::staticTypeName) + "'");
+        if (!record) throw notSubtypeError(v.typeName(), T::staticTypeName);
         return record;
     }
     std::shared_ptr<BoxBase> m_box;

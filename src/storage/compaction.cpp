@@ -1,4 +1,4 @@
-#include "storage/compaction.h"
+#include "storage/internal/compaction.h"
 
 #include <algorithm>
 #include <bit>

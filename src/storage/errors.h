@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace varn {
 
@@ -58,6 +59,20 @@ private:
     int m_code;
     IoCondition m_condition;
 };
+
+// The one wording of a value of another type than the one asked for.
+[[nodiscard]] inline std::string notSubtypeMessage(std::string_view actual,
+                                                   std::string_view expected) {
+    std::string message = "type '";
+    message += actual;
+    message += "' is not a subtype of type '";
+    message += expected;
+    message += '\'';
+    return message;
+}
+[[nodiscard]] inline TypeError notSubtypeError(std::string_view actual, std::string_view expected) {
+    return TypeError(notSubtypeMessage(actual, expected));
+}
 
 inline constexpr const char* kNotEnoughBytes = "Not enough bytes available.";
 

@@ -1,4 +1,4 @@
-#include "storage/frame_helper.h"
+#include "storage/internal/frame_helper.h"
 
 #include <algorithm>
 #include <cstring>

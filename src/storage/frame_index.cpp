@@ -1,5 +1,7 @@
-#include "storage/frame_index.h"
+#include "storage/internal/frame_index.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -21,8 +23,6 @@ constexpr int kPrefetchAhead = 8;
 }  // namespace
 
 namespace {
-
-std::size_t countOf(const FrameIndex::Node* node);
 
 int leafLowerBound(const FrameIndex::Leaf* leaf, const Key& key, bool& found) noexcept {
     int lo = 0, hi = leaf->count;
@@ -62,10 +62,6 @@ int FrameIndex::height() const noexcept {
         ++h;
     return h;
 }
-
-namespace {
-constexpr std::size_t kSlabHeader = 64;
-}  // namespace
 
 FrameIndex::Leaf* FrameIndex::Slab::leaf(std::size_t i) noexcept {
     return reinterpret_cast<Leaf*>(reinterpret_cast<unsigned char*>(this) + kSlabHeader) + i;
@@ -169,15 +165,15 @@ Frame& FrameIndex::at(std::size_t position) const {
     return static_cast<Leaf*>(n)->frames[position];
 }
 
-namespace {
-
-std::size_t countOf(const FrameIndex::Node* node) {
+std::size_t FrameIndex::countOf(const Node* node) noexcept {
     if (node->leaf) return static_cast<std::size_t>(node->count);
-    const auto* inner = static_cast<const FrameIndex::Inner*>(node);
+    const auto* inner = static_cast<const Inner*>(node);
     std::size_t sum = 0;
     for (int i = 0; i < inner->count; ++i) sum += inner->counts[i];
     return sum;
 }
+
+namespace {
 
 // Frames move within a leaf as bytes: a Key and a Value each hold at most a pointer to a
 // reference-counted block, which does not depend on where that pointer lies, and the slots
@@ -227,122 +223,141 @@ void eraseChild(FrameIndex::Inner* inner, int slot) {
 
 }  // namespace
 
+// ---- Inserting: find the leaf, insert into it (splitting it when full), then carry the
+// new count, and any split, up the path to the root.
+
 std::optional<Frame> FrameIndex::insert(Frame frame) {
     if (!m_root) {
         m_first = m_last = new Leaf();
         m_root = m_first;
     }
-    // A key past the last one with room in the last leaf (a sequential fill): appended there,
-    // the counts along the right edge raised, no search.
-    if (m_last->count > 0 && m_last->count < kLeafCapacity &&
-        Key::compareKeys(m_last->frames[m_last->count - 1].key, frame.key) < 0) {
-        detachIterators();
-        m_last->frames[m_last->count++] = std::move(frame);
-        ++m_count;
-        for (Node* n = m_root; !n->leaf;) {
-            auto* inner = static_cast<Inner*>(n);
-            ++inner->counts[inner->count - 1];
-            n = inner->children[inner->count - 1];
-        }
-        m_hint = m_last;
+    if (appendToLastLeaf(frame)) {
+        checkAfterChange();
         return std::nullopt;
     }
     Step path[kMaxDepth];
     int depth;
     Leaf* leaf = descend(frame.key, path, depth);
     bool found;
-    int slot = leafLowerBound(leaf, frame.key, found);
+    const int slot = leafLowerBound(leaf, frame.key, found);
     m_hint = leaf;
-    if (found) {
+    if (found) {  // a replacement changes neither the keys nor the counts
         std::optional<Frame> old(std::move(leaf->frames[slot]));
         leaf->frames[slot] = std::move(frame);
         return old;
     }
     detachIterators();
-
-    Node* split = nullptr;
-    Key splitKey;
-    if (leaf->count < kLeafCapacity) {
+    Split split;
+    if (leaf->count < kLeafCapacity)
         insertFrame(leaf, slot, std::move(frame));
-    } else {
-        auto* right = new Leaf();
-        // Appending past the last key (a sequential fill) leaves the full leaf full.
-        const int keep = slot == kLeafCapacity && !leaf->next ? kLeafCapacity : kLeafCapacity / 2;
-        for (int i = keep; i < kLeafCapacity; ++i)
-            right->frames[i - keep] = std::move(leaf->frames[i]);
-        right->count = kLeafCapacity - keep;
-        leaf->count = keep;
-        right->next = leaf->next;
-        right->prev = leaf;
-        if (leaf->next)
-            leaf->next->prev = right;
-        else
-            m_last = right;
-        leaf->next = right;
-        if (slot <= keep && keep < kLeafCapacity)
-            insertFrame(leaf, slot, std::move(frame));
-        else
-            insertFrame(right, slot - keep, std::move(frame));
-        split = right;
-        splitKey = right->frames[0].key;
-    }
+    else
+        split = splitLeaf(leaf, slot, std::move(frame));
     ++m_count;
+    propagateInsert(path, depth, std::move(split));
+    checkAfterChange();
+    return std::nullopt;
+}
 
+bool FrameIndex::appendToLastLeaf(Frame& frame) {
+    // A key past the last one with room in the last leaf (a sequential fill): appended there,
+    // the counts along the right edge raised, no search.
+    if (m_last->count == 0 || m_last->count == kLeafCapacity ||
+        Key::compareKeys(m_last->frames[m_last->count - 1].key, frame.key) >= 0)
+        return false;
+    detachIterators();
+    m_last->frames[m_last->count++] = std::move(frame);
+    ++m_count;
+    for (Node* n = m_root; !n->leaf;) {
+        auto* inner = static_cast<Inner*>(n);
+        ++inner->counts[inner->count - 1];
+        n = inner->children[inner->count - 1];
+    }
+    m_hint = m_last;
+    return true;
+}
+
+FrameIndex::Split FrameIndex::splitLeaf(Leaf* leaf, int slot, Frame&& frame) {
+    auto* right = new Leaf();
+    // Appending past the last key (a sequential fill) leaves the full leaf full.
+    const int keep = slot == kLeafCapacity && !leaf->next ? kLeafCapacity : kLeafCapacity / 2;
+    for (int i = keep; i < kLeafCapacity; ++i) right->frames[i - keep] = std::move(leaf->frames[i]);
+    right->count = kLeafCapacity - keep;
+    leaf->count = keep;
+    right->next = leaf->next;
+    right->prev = leaf;
+    if (leaf->next)
+        leaf->next->prev = right;
+    else
+        m_last = right;
+    leaf->next = right;
+    if (slot <= keep && keep < kLeafCapacity)
+        insertFrame(leaf, slot, std::move(frame));
+    else
+        insertFrame(right, slot - keep, std::move(frame));
+    return {right, right->frames[0].key};
+}
+
+void FrameIndex::propagateInsert(const Step* path, int depth, Split split) {
     bool rightEdge[kMaxDepth];  // path[d] is the last child of nodes all on the right edge
     for (int d = 0; d < depth; ++d)
         rightEdge[d] = path[d].slot + 1 == path[d].node->count && (d == 0 || rightEdge[d - 1]);
     for (int d = depth - 1; d >= 0; --d) {
         Inner* parent = path[d].node;
         const int i = path[d].slot;
-        if (!split) {
+        if (!split.node) {
             ++parent->counts[i];
             continue;
         }
         parent->counts[i] = static_cast<std::uint32_t>(countOf(parent->children[i]));
-        Node* child = split;
-        const auto childCount = static_cast<std::uint32_t>(countOf(child));
-        split = nullptr;
-        if (parent->count < kInnerCapacity) {
-            insertChild(parent, i + 1, child, std::move(splitKey), childCount);
-            continue;
-        }
-        auto* right = new Inner();
-        if (i + 1 == kInnerCapacity && rightEdge[d]) {
-            // Appending on the right edge: the new child alone opens a new node.
-            right->children[0] = child;
-            right->counts[0] = childCount;
-            right->count = 1;
-            split = right;
-            continue;
-        }
-        const int keep = kInnerCapacity / 2;
-        for (int k = keep; k < kInnerCapacity; ++k) {
-            right->children[k - keep] = parent->children[k];
-            right->counts[k - keep] = parent->counts[k];
-            right->keys[k - keep] = std::move(parent->keys[k]);
-        }
-        right->count = kInnerCapacity - keep;
-        parent->count = keep;
-        Key separator = right->keys[0];
-        if (i + 1 <= keep)
-            insertChild(parent, i + 1, child, std::move(splitKey), childCount);
-        else
-            insertChild(right, i + 1 - keep, child, std::move(splitKey), childCount);
-        split = right;
-        splitKey = std::move(separator);
+        split = insertIntoInner(parent, i + 1, std::move(split), rightEdge[d]);
     }
-    if (split) {
-        auto* root = new Inner();
-        root->count = 2;
-        root->children[0] = m_root;
-        root->counts[0] = static_cast<std::uint32_t>(countOf(m_root));
-        root->children[1] = split;
-        root->counts[1] = static_cast<std::uint32_t>(countOf(split));
-        root->keys[1] = std::move(splitKey);
-        m_root = root;
-    }
-    return std::nullopt;
+    if (split.node) growRoot(std::move(split));
 }
+
+FrameIndex::Split FrameIndex::insertIntoInner(Inner* parent, int slot, Split child,
+                                              bool onRightEdge) {
+    const auto childCount = static_cast<std::uint32_t>(countOf(child.node));
+    if (parent->count < kInnerCapacity) {
+        insertChild(parent, slot, child.node, std::move(child.key), childCount);
+        return {};
+    }
+    auto* right = new Inner();
+    if (slot == kInnerCapacity && onRightEdge) {
+        // Appending on the right edge: the new child alone opens a new node.
+        right->children[0] = child.node;
+        right->counts[0] = childCount;
+        right->count = 1;
+        return {right, std::move(child.key)};
+    }
+    const int keep = kInnerCapacity / 2;
+    for (int k = keep; k < kInnerCapacity; ++k) {
+        right->children[k - keep] = parent->children[k];
+        right->counts[k - keep] = parent->counts[k];
+        right->keys[k - keep] = std::move(parent->keys[k]);
+    }
+    right->count = kInnerCapacity - keep;
+    parent->count = keep;
+    Key separator = right->keys[0];
+    if (slot <= keep)
+        insertChild(parent, slot, child.node, std::move(child.key), childCount);
+    else
+        insertChild(right, slot - keep, child.node, std::move(child.key), childCount);
+    return {right, std::move(separator)};
+}
+
+void FrameIndex::growRoot(Split split) {
+    auto* root = new Inner();
+    root->count = 2;
+    root->children[0] = m_root;
+    root->counts[0] = static_cast<std::uint32_t>(countOf(m_root));
+    root->children[1] = split.node;
+    root->counts[1] = static_cast<std::uint32_t>(countOf(split.node));
+    root->keys[1] = std::move(split.key);
+    m_root = root;
+}
+
+// ---- Removing: find the leaf, close the gap, then on the way up lower the counts and
+// rebalance each node left short, by merging it with a neighbour or borrowing from one.
 
 std::optional<Frame> FrameIndex::remove(const Key& key) {
     if (!m_root) return std::nullopt;
@@ -362,12 +377,8 @@ std::optional<Frame> FrameIndex::remove(const Key& key) {
         --path[d].node->counts[path[d].slot];
         rebalance(path[d].node, path[d].slot);
     }
-    while (!m_root->leaf && m_root->count == 1) {
-        auto* old = static_cast<Inner*>(m_root);
-        m_root = old->children[0];
-        old->count = 0;
-        delete old;
-    }
+    shrinkRoot();
+    checkAfterChange();
     return old;
 }
 
@@ -380,263 +391,209 @@ void FrameIndex::rebalance(Inner* parent, int slot) {
     const int r = l + 1;
     Node* left = parent->children[l];
     Node* right = parent->children[r];
-
     if (left->count + right->count <= capacity) {
-        // Merge the right node into the left one.
-        if (left->leaf) {
-            auto* a = static_cast<Leaf*>(left);
-            auto* b = static_cast<Leaf*>(right);
-            for (int i = 0; i < b->count; ++i) a->frames[a->count + i] = std::move(b->frames[i]);
-            a->count += b->count;
-            a->next = b->next;
-            if (b->next)
-                b->next->prev = a;
-            else
-                m_last = a;
-            b->count = 0;
-            if (m_hint == b) m_hint = nullptr;
-            ++m_freedLeaves;
-            freeLeaf(b);
-        } else {
-            auto* a = static_cast<Inner*>(left);
-            auto* b = static_cast<Inner*>(right);
-            b->keys[0] = parent->keys[r];
-            for (int i = 0; i < b->count; ++i) {
-                a->children[a->count + i] = b->children[i];
-                a->counts[a->count + i] = b->counts[i];
-                a->keys[a->count + i] = std::move(b->keys[i]);
-            }
-            a->count += b->count;
-            b->count = 0;
-            delete b;
-        }
+        if (left->leaf)
+            mergeLeaves(static_cast<Leaf*>(left), static_cast<Leaf*>(right));
+        else
+            mergeInners(static_cast<Inner*>(left), static_cast<Inner*>(right), parent->keys[r]);
         eraseChild(parent, r);
         parent->counts[l] = static_cast<std::uint32_t>(countOf(left));
         return;
     }
-
-    // Share the entries of both evenly.
-    const int total = left->count + right->count;
-    const int wantLeft = total / 2;
-    if (left->leaf) {
-        auto* a = static_cast<Leaf*>(left);
-        auto* b = static_cast<Leaf*>(right);
-        if (a->count < wantLeft) {
-            const int move = wantLeft - a->count;
-            for (int i = 0; i < move; ++i) a->frames[a->count + i] = std::move(b->frames[i]);
-            for (int i = move; i < b->count; ++i) b->frames[i - move] = std::move(b->frames[i]);
-            for (int i = b->count - move; i < b->count; ++i) b->frames[i] = Frame{};
-            a->count += move;
-            b->count -= move;
-        } else {
-            const int move = a->count - wantLeft;
-            for (int i = b->count - 1; i >= 0; --i) b->frames[i + move] = std::move(b->frames[i]);
-            for (int i = 0; i < move; ++i) b->frames[i] = std::move(a->frames[wantLeft + i]);
-            for (int i = wantLeft; i < a->count; ++i) a->frames[i] = Frame{};
-            a->count -= move;
-            b->count += move;
-        }
-        parent->keys[r] = b->frames[0].key;
-    } else {
-        auto* a = static_cast<Inner*>(left);
-        auto* b = static_cast<Inner*>(right);
-        b->keys[0] = parent->keys[r];  // b's first child gets its bound back while moving
-        if (a->count < wantLeft) {
-            const int move = wantLeft - a->count;
-            for (int i = 0; i < move; ++i) {
-                a->children[a->count + i] = b->children[i];
-                a->counts[a->count + i] = b->counts[i];
-                a->keys[a->count + i] = std::move(b->keys[i]);
-            }
-            for (int i = move; i < b->count; ++i) {
-                b->children[i - move] = b->children[i];
-                b->counts[i - move] = b->counts[i];
-                b->keys[i - move] = std::move(b->keys[i]);
-            }
-            a->count += move;
-            b->count -= move;
-        } else {
-            const int move = a->count - wantLeft;
-            for (int i = b->count - 1; i >= 0; --i) {
-                b->children[i + move] = b->children[i];
-                b->counts[i + move] = b->counts[i];
-                b->keys[i + move] = std::move(b->keys[i]);
-            }
-            for (int i = 0; i < move; ++i) {
-                b->children[i] = a->children[wantLeft + i];
-                b->counts[i] = a->counts[wantLeft + i];
-                b->keys[i] = std::move(a->keys[wantLeft + i]);
-            }
-            a->count -= move;
-            b->count += move;
-        }
-        parent->keys[r] = std::move(b->keys[0]);
-        b->keys[0] = Key();
-    }
+    if (left->leaf)
+        borrowLeaves(static_cast<Leaf*>(left), static_cast<Leaf*>(right), parent->keys[r]);
+    else
+        borrowInners(static_cast<Inner*>(left), static_cast<Inner*>(right), parent->keys[r]);
     parent->counts[l] = static_cast<std::uint32_t>(countOf(left));
     parent->counts[r] = static_cast<std::uint32_t>(countOf(right));
 }
 
-void FrameIndex::assignSorted(std::size_t count, const std::function<Frame()>& next) {
-    clear();
-    if (count == 0) return;
-    // Leaves as full as the count allows, the remainder spread so that none is short.
-    const std::size_t leafCount = (count + kLeafCapacity - 1) / kLeafCapacity;
-    std::vector<Leaf*> leaves;
-    leaves.reserve(leafCount);
-    for (std::size_t i = 0; i < leafCount; ++i) {
-        const std::size_t n = count / leafCount + (i < count % leafCount ? 1 : 0);
-        auto* leaf = new Leaf();
-        for (std::size_t k = 0; k < n; ++k) leaf->frames[k] = next();
-        leaf->count = static_cast<int>(n);
-        leaves.push_back(leaf);
+void FrameIndex::mergeLeaves(Leaf* left, Leaf* right) {
+    for (int i = 0; i < right->count; ++i)
+        left->frames[left->count + i] = std::move(right->frames[i]);
+    left->count += right->count;
+    left->next = right->next;
+    if (right->next)
+        right->next->prev = left;
+    else
+        m_last = left;
+    right->count = 0;
+    if (m_hint == right) m_hint = nullptr;
+    ++m_freedLeaves;
+    freeLeaf(right);
+}
+
+void FrameIndex::mergeInners(Inner* left, Inner* right, const Key& separator) {
+    right->keys[0] = separator;  // the bound of right's first child, among left's now
+    for (int i = 0; i < right->count; ++i) {
+        left->children[left->count + i] = right->children[i];
+        left->counts[left->count + i] = right->counts[i];
+        left->keys[left->count + i] = std::move(right->keys[i]);
     }
-    buildAbove(leaves, count);
+    left->count += right->count;
+    right->count = 0;
+    delete right;
 }
 
-FrameIndex::Staging::~Staging() {
-    for (Leaf* leaf : m_leaves) freeLeaf(leaf);
-    if (m_slab) releaseSlab(m_slab);
+void FrameIndex::borrowLeaves(Leaf* left, Leaf* right, Key& separator) {
+    // Shares the entries of both evenly.
+    const int wantLeft = (left->count + right->count) / 2;
+    if (left->count < wantLeft) {
+        const int move = wantLeft - left->count;
+        for (int i = 0; i < move; ++i) left->frames[left->count + i] = std::move(right->frames[i]);
+        for (int i = move; i < right->count; ++i)
+            right->frames[i - move] = std::move(right->frames[i]);
+        for (int i = right->count - move; i < right->count; ++i) right->frames[i] = Frame{};
+        left->count += move;
+        right->count -= move;
+    } else {
+        const int move = left->count - wantLeft;
+        for (int i = right->count - 1; i >= 0; --i)
+            right->frames[i + move] = std::move(right->frames[i]);
+        for (int i = 0; i < move; ++i) right->frames[i] = std::move(left->frames[wantLeft + i]);
+        for (int i = wantLeft; i < left->count; ++i) left->frames[i] = Frame{};
+        left->count -= move;
+        right->count += move;
+    }
+    separator = right->frames[0].key;
 }
 
-void FrameIndex::Staging::reserve(std::size_t frames) {
-    const std::size_t leaves = (frames + kLeafCapacity - 1) / kLeafCapacity;
-    m_leaves.reserve(leaves);
-    const std::size_t have = m_slab ? m_slab->capacity - m_slab->made : 0;
-    if (leaves <= m_leaves.size() + have) return;
-    const std::size_t more = leaves - m_leaves.size() - have;
-    const std::size_t bytes = kSlabHeader + more * sizeof(Leaf);
-    if (bytes < kPageBlockMinimum) return;  // leaves by themselves then
-    auto* slab = new (allocatePages(bytes)) Slab{bytes, more};
-    if (m_slab) releaseSlab(m_slab);
-    m_slab = slab;
-}
-
-void FrameIndex::Staging::push(Frame&& frame) {
-    if (m_size == m_leaves.size() * kLeafCapacity) {
-        Leaf* leaf;
-        if (m_slab && m_slab->made < m_slab->capacity) {
-            leaf = new (m_slab->leaf(m_slab->made++)) Leaf();
-            leaf->slab = m_slab;
-            ++m_slab->refs;
-        } else {
-            leaf = new Leaf();
+void FrameIndex::borrowInners(Inner* left, Inner* right, Key& separator) {
+    // Shares the children of both evenly; right's first child gets its bound back while they
+    // move.
+    const int wantLeft = (left->count + right->count) / 2;
+    right->keys[0] = separator;
+    if (left->count < wantLeft) {
+        const int move = wantLeft - left->count;
+        for (int i = 0; i < move; ++i) {
+            left->children[left->count + i] = right->children[i];
+            left->counts[left->count + i] = right->counts[i];
+            left->keys[left->count + i] = std::move(right->keys[i]);
         }
-        m_leaves.push_back(leaf);
+        for (int i = move; i < right->count; ++i) {
+            right->children[i - move] = right->children[i];
+            right->counts[i - move] = right->counts[i];
+            right->keys[i - move] = std::move(right->keys[i]);
+        }
+        left->count += move;
+        right->count -= move;
+    } else {
+        const int move = left->count - wantLeft;
+        for (int i = right->count - 1; i >= 0; --i) {
+            right->children[i + move] = right->children[i];
+            right->counts[i + move] = right->counts[i];
+            right->keys[i + move] = std::move(right->keys[i]);
+        }
+        for (int i = 0; i < move; ++i) {
+            right->children[i] = left->children[wantLeft + i];
+            right->counts[i] = left->counts[wantLeft + i];
+            right->keys[i] = std::move(left->keys[wantLeft + i]);
+        }
+        left->count -= move;
+        right->count += move;
     }
-    (*this)[m_size++] = std::move(frame);
+    separator = std::move(right->keys[0]);
+    right->keys[0] = Key();
 }
 
-void FrameIndex::adopt(Staging& staging, PageArray<std::uint32_t>& order) {
-    clear();
-    const std::size_t n = order.size();
-    const std::size_t total = staging.size();
-    // A permutation of every staged position: the wanted ones first, in key order.
-    {
-        std::vector<bool> wanted(total, false);
-        for (std::uint32_t p : order) wanted[p] = true;
-        order.reserve(total);
-        for (std::size_t p = 0; p < total; ++p)
-            if (!wanted[p]) order.push_back(static_cast<std::uint32_t>(p));
+void FrameIndex::shrinkRoot() noexcept {
+    while (!m_root->leaf && m_root->count == 1) {
+        auto* old = static_cast<Inner*>(m_root);
+        m_root = old->children[0];
+        old->count = 0;
+        delete old;
     }
-    // Position k takes the frame at order[k], cycle by cycle, each frame moved once. The
-    // positions a cycle comes to next are looked up a few steps ahead and their frames
-    // loaded meanwhile: each lies anywhere in the staged blocks, and waiting for them one
-    // after the other was most of the time of this pass.
-    constexpr std::uint32_t kDone = UINT32_MAX;
-    constexpr std::size_t kAhead = 16;
-    std::uint32_t ahead[kAhead];  // the next positions of the cycle, a ring
-    for (std::size_t k = 0; k < total; ++k) {
-        if (order[k] == kDone) continue;
-        if (order[k] == k) {
-            order[k] = kDone;
-            continue;
-        }
-        std::size_t head = 0;
-        std::size_t queued = 0;
-        std::size_t last = k;  // the last position looked up
-        bool closed = false;   // the lookups came back to k: the cycle is complete
-        auto lookAhead = [&] {
-            const std::uint32_t next = order[last];
-            if (next == k) {
-                closed = true;
-                return;
+}
+
+#ifdef VARN_CHECK_INVARIANTS
+
+namespace {
+
+[[noreturn]] void brokenRule(const char* rule) {
+    std::fprintf(stderr, "FrameIndex: %s\n", rule);
+    std::abort();
+}
+
+void require(bool holds, const char* rule) {
+    if (!holds) brokenRule(rule);
+}
+
+bool isEmptyFrame(const Frame& f) {
+    return f.key.isInt() && f.key.asInt() == 0 && f.value.isNull() && !f.deleted;
+}
+
+struct TreeWalk {
+    std::vector<const FrameIndex::Leaf*> leaves;
+    int leafDepth = -1;
+    const Key* previous = nullptr;  // the last key seen in key order
+
+    // Entries under `node`, whose keys lie in [lower, upper) (nullptr: unbounded).
+    std::size_t walk(const FrameIndex::Node* node, const Key* lower, const Key* upper, int depth,
+                     bool isRoot) {
+        if (node->leaf) {
+            const auto* leaf = static_cast<const FrameIndex::Leaf*>(node);
+            require(leaf->count >= 0 && leaf->count <= FrameIndex::kLeafCapacity,
+                    "a leaf's count lies within its capacity");
+            if (leafDepth < 0) leafDepth = depth;
+            require(leafDepth == depth, "every leaf lies at the same depth");
+            for (int i = 0; i < leaf->count; ++i) {
+                const Key& key = leaf->frames[i].key;
+                require(!previous || Key::compareKeys(*previous, key) < 0,
+                        "keys rise strictly in key order");
+                require(!lower || Key::compareKeys(*lower, key) <= 0,
+                        "no key lies below its separator");
+                require(!upper || Key::compareKeys(key, *upper) < 0,
+                        "every key lies below the next separator");
+                previous = &key;
             }
-#if defined(__GNUC__) || defined(__clang__)
-            __builtin_prefetch(&staging[next]);
-#endif
-            ahead[(head + queued++) % kAhead] = next;
-            last = next;
-        };
-        while (!closed && queued < kAhead) lookAhead();
-        Frame first = std::move(staging[k]);
-        std::size_t at = k;
-        while (queued > 0) {
-            const std::uint32_t from = ahead[head];
-            head = (head + 1) % kAhead;
-            --queued;
-            if (!closed) lookAhead();
-            order[at] = kDone;
-            staging[at] = std::move(staging[from]);
-            at = from;
+            for (int i = leaf->count; i < FrameIndex::kLeafCapacity; ++i)
+                require(isEmptyFrame(leaf->frames[i]), "slots past a leaf's count are empty");
+            leaves.push_back(leaf);
+            return static_cast<std::size_t>(leaf->count);
         }
-        order[at] = kDone;
-        staging[at] = std::move(first);
+        const auto* inner = static_cast<const FrameIndex::Inner*>(node);
+        require(inner->count >= 1 && inner->count <= FrameIndex::kInnerCapacity,
+                "an inner node has between one child and its capacity");
+        require(!isRoot || inner->count >= 2, "an inner root has two children or more");
+        std::size_t total = 0;
+        for (int i = 0; i < inner->count; ++i) {
+            if (i >= 2)
+                require(Key::compareKeys(inner->keys[i - 1], inner->keys[i]) < 0,
+                        "an inner node's separators rise strictly");
+            const Key* from = i >= 1 ? &inner->keys[i] : lower;
+            const Key* to = i + 1 < inner->count ? &inner->keys[i + 1] : upper;
+            const std::size_t under = walk(inner->children[i], from, to, depth + 1, false);
+            require(inner->counts[i] == under, "an inner node counts the entries under each child");
+            total += under;
+        }
+        return total;
     }
-    std::vector<Leaf*> leaves = std::move(staging.m_leaves);
-    staging.m_leaves.clear();
-    staging.m_size = 0;
-    if (staging.m_slab) releaseSlab(std::exchange(staging.m_slab, nullptr));
-    const std::size_t keep = (n + kLeafCapacity - 1) / kLeafCapacity;
-    for (std::size_t i = keep; i < leaves.size(); ++i) freeLeaf(leaves[i]);
-    leaves.resize(keep);
-    for (std::size_t i = 0; i < keep; ++i) {
-        Leaf* leaf = leaves[i];
-        leaf->count = static_cast<int>(i + 1 < keep ? kLeafCapacity : n - i * kLeafCapacity);
-        for (int k = leaf->count; k < kLeafCapacity; ++k) leaf->frames[k] = Frame{};
-    }
-    buildAbove(leaves, n);
-}
+};
 
-void FrameIndex::buildAbove(std::vector<Leaf*>& leaves, std::size_t count) {
-    if (leaves.empty()) return;
-    struct Built {
-        Node* node;
-        Key first;
-    };
-    std::vector<Built> level;
-    level.reserve(leaves.size());
-    Leaf* prev = nullptr;
-    for (Leaf* leaf : leaves) {
-        leaf->prev = prev;
-        leaf->next = nullptr;
-        if (prev) prev->next = leaf;
+}  // namespace
+
+void FrameIndex::checkInvariants() const {
+    if (!m_root) {
+        require(m_count == 0 && !m_first && !m_last, "an empty index has no leaves");
+        return;
+    }
+    TreeWalk tree;
+    const std::size_t total = tree.walk(m_root, nullptr, nullptr, 0, true);
+    require(total == m_count, "the index's size is the number of entries in its leaves");
+    require(m_first == tree.leaves.front() && m_last == tree.leaves.back(),
+            "the first and last leaves are the tree's outermost");
+    const Leaf* prev = nullptr;
+    std::size_t i = 0;
+    for (const Leaf* leaf = m_first; leaf; leaf = leaf->next, ++i) {
+        require(i < tree.leaves.size() && tree.leaves[i] == leaf,
+                "the leaf links follow the tree's order");
+        require(leaf->prev == prev, "each leaf links back to the one before it");
         prev = leaf;
-        level.push_back({leaf, leaf->frames[0].key});
     }
-    m_first = leaves.front();
-    m_last = leaves.back();
-    while (level.size() > 1) {
-        std::vector<Built> up;
-        const std::size_t parents = (level.size() + kInnerCapacity - 1) / kInnerCapacity;
-        up.reserve(parents);
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < parents; ++i) {
-            const std::size_t n = level.size() / parents + (i < level.size() % parents ? 1 : 0);
-            auto* inner = new Inner();
-            for (std::size_t k = 0; k < n; ++k, ++at) {
-                inner->children[k] = level[at].node;
-                inner->counts[k] = static_cast<std::uint32_t>(countOf(level[at].node));
-                if (k > 0) inner->keys[k] = std::move(level[at].first);
-            }
-            inner->count = static_cast<int>(n);
-            up.push_back({inner, std::move(level[at - n].first)});
-        }
-        level = std::move(up);
-    }
-    m_root = level.front().node;
-    m_count = count;
+    require(i == tree.leaves.size(), "the leaf links reach every leaf");
 }
+
+#endif
 
 // ---- Iteration
 

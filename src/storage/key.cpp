@@ -8,35 +8,6 @@
 
 namespace varn {
 
-namespace {
-
-// The first UTF-16 code unit of the code point starting at s[i], and its second one (or 0).
-void utf16Units(std::string_view s, std::size_t i, std::uint32_t& first, std::uint32_t& second) {
-    auto b = [&](std::size_t k) -> std::uint32_t {
-        return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0x80u;
-    };
-    std::uint32_t c0 = b(0);
-    std::uint32_t cp;
-    if (c0 < 0x80)
-        cp = c0;
-    else if (c0 < 0xE0)
-        cp = ((c0 & 0x1F) << 6) | (b(1) & 0x3F);
-    else if (c0 < 0xF0)
-        cp = ((c0 & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-    else
-        cp = ((c0 & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        first = 0xD800 + (cp >> 10);
-        second = 0xDC00 + (cp & 0x3FF);
-    } else {
-        first = cp;
-        second = 0;
-    }
-}
-
-}  // namespace
-
 int compareUtf16(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size() < b.size() ? a.size() : b.size();
     std::size_t i = 0;
@@ -61,18 +32,8 @@ int compareUtf16(std::string_view a, std::string_view b) noexcept {
     if (i == n) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
     const auto ca = static_cast<unsigned char>(a[i]);
     const auto cb = static_cast<unsigned char>(b[i]);
-    // Byte order equals code point order; it differs from UTF-16 order only where a code point
-    // above U+FFFF (surrogates, D800..DFFF) meets one in E000..FFFF. Both start with 0xEE+ bytes.
-    if (ca < 0xEE && cb < 0xEE) return ca < cb ? -1 : 1;
-    // Back up to the start of the code point that holds the first difference (same in both).
-    std::size_t start = i;
-    while (start > 0 && (static_cast<unsigned char>(a[start]) & 0xC0) == 0x80) --start;
-    std::uint32_t a1, a2, b1, b2;
-    utf16Units(a, start, a1, a2);
-    utf16Units(b, start, b1, b2);
-    if (a1 != b1) return a1 < b1 ? -1 : 1;
-    if (a2 != b2) return a2 < b2 ? -1 : 1;
-    return ca < cb ? -1 : 1;
+    if (ca < kUtf16OrderMoved || cb < kUtf16OrderMoved) return ca < cb ? -1 : 1;
+    return utf16OrderByte(ca) < utf16OrderByte(cb) ? -1 : 1;
 }
 
 Key::Key(std::string_view text) {

@@ -15,6 +15,18 @@
 
 namespace varn {
 
+// The key order's one rule for texts: UTF-16 code unit order, which for valid UTF-8 is the
+// byte order with each byte passed through this map. Only the lead bytes of four-byte
+// sequences (surrogate pairs in UTF-16) move, to between U+D7FF (0xED) and U+E000 (0xEE);
+// the first byte where two texts differ decides. Bytes below kUtf16OrderMoved keep their
+// place, so a comparison where either byte is below it needs no map.
+inline constexpr unsigned char kUtf16OrderMoved = 0xEE;
+[[nodiscard]] constexpr unsigned char utf16OrderByte(unsigned char b) noexcept {
+    if (b < kUtf16OrderMoved) return b;
+    if (b >= 0xF0) return static_cast<unsigned char>(b - 2);  // F0..F4 -> EE..F2
+    return static_cast<unsigned char>(b + 5);                 // EE, EF -> F3, F4
+}
+
 // Lexicographic order by UTF-16 code unit of two UTF-8 texts.
 int compareUtf16(std::string_view a, std::string_view b) noexcept;
 
@@ -96,8 +108,9 @@ public:
                 const int shift = 56 - (std::countl_zero(x ^ y) & ~7);
                 const auto bx = static_cast<unsigned>(x >> shift) & 0xFF;
                 const auto by = static_cast<unsigned>(y >> shift) & 0xFF;
-                // Byte order is UTF-16 order except where both bytes lead long sequences.
-                if (bx < 0xEE || by < 0xEE) return x < y ? -1 : 1;
+                // Byte order where either byte keeps its place (utf16OrderByte); the rare
+                // rest out of line, so that this loop stays small.
+                if (bx < kUtf16OrderMoved || by < kUtf16OrderMoved) return x < y ? -1 : 1;
                 return compareUtf16(a.textView(), b.textView());
             }
             // Equal up to the zero padding: the shorter text comes first.

@@ -1,4 +1,4 @@
-#include "storage/keystore.h"
+#include "storage/internal/keystore.h"
 
 namespace varn {
 

@@ -1,4 +1,4 @@
-#include "storage/recovery.h"
+#include "storage/internal/recovery.h"
 
 #include <algorithm>
 #include <new>
@@ -8,7 +8,7 @@
 #include "storage/crc32.h"
 #include "storage/errors.h"
 #include "storage/format.h"
-#include "storage/frame_helper.h"
+#include "storage/internal/frame_helper.h"
 #include "storage/little_endian.h"
 
 namespace varn {

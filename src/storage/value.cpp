@@ -225,8 +225,7 @@ void Value::destroyHeap(detail::Heap* heap) noexcept {
 }
 
 void Value::kindError(Kind wanted) const {
-    throw TypeError(std::string("type '") + typeName() + "' is not a subtype of type '" +
-                    kindName(wanted) + "'");
+    throw notSubtypeError(typeName(), kindName(wanted));
 }
 
 std::int64_t Value::asInt() const {

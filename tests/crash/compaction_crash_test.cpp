@@ -38,7 +38,7 @@ protected:
             (void)box->put(k, valueText(k, i));
         }
         s.executor.drain();
-        ASSERT_EQ(box->keystore().deletedEntries(), 60);
+        ASSERT_EQ(box->stats().deadFrames, 60);
     }
 
     std::string boxPath() const { return dir.file(kBox + ".varn"); }

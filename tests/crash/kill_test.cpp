@@ -106,7 +106,7 @@ void sendReport(int fd, const Report& r) {
                 result = box->put(keyOf(r), valueFor(r.valueId));
             } else if (dice < 68) {
                 r.op = Report::Put;
-                r.key = box->keystore().autoIncrementCounter() + 1;
+                r.key = box->lastIntKey() + 1;
                 sendReport(fd, r);
                 auto added = box->add(valueFor(r.valueId));
                 Promise<void> p;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/binary_writer.h"
+#include "storage/internal/keystore.h"
 #include "storage/varn.h"
 #include "support/box_test_support.h"
 #include "support/fault_env.h"
@@ -657,7 +658,7 @@ protected:
         for (int i = 10; i < 30; ++i) (void)box->put(i, "value " + std::to_string(i));
         for (int i = 0; i < 60; ++i) (void)box->put(10, "again " + std::to_string(i));
         s.executor.drain();
-        ASSERT_EQ(box->keystore().deletedEntries(), 60);
+        ASSERT_EQ(box->stats().deadFrames, 60);
     }
 };
 

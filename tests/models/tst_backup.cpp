@@ -20,6 +20,7 @@
 #include "records/list_records.h"
 #include "records/recipe_record.h"
 #include "records/store_record.h"
+#include "run_pantrelo.h"
 #include "test_support.h"
 
 using namespace pantrelo;
@@ -131,28 +132,6 @@ QByteArray dumps(const QString& home) {
     return out;
 }
 
-// The application itself, with `root` as its home directory.
-struct Run {
-    int exitCode;
-    QString out;
-    QString err;
-};
-Run runPantrelo(const QString& root, const QStringList& arguments) {
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root);
-    env.insert("XDG_CONFIG_HOME", root + "/.config");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");  // no window system is needed at all
-    app.setProcessEnvironment(env);
-    app.start(PANTRELO_BINARY, arguments);
-    if (!app.waitForFinished(60000)) qFatal("pantrelo did not finish");
-    return {app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1,
-            QString::fromUtf8(app.readAllStandardOutput()),
-            QString::fromUtf8(app.readAllStandardError())};
-}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
@@ -256,8 +235,8 @@ private slots:
             await(settings->put(Key("obsolete"), Value(true)));
         }
         const QString file = into.filePath("kopia.json");
-        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
-        QCOMPARE(*backup::runCommandLine({"pantrelo", "--import", file}, into.path()), 0);
+        QCOMPARE(backup::exportToFile(file, from.path()), 0);
+        QCOMPARE(backup::importFromFile(file, into.path()), 0);
         QCOMPARE(dumps(into.path()), dumps(from.path()));
     }
 
@@ -407,7 +386,7 @@ private slots:
         }
         const QString file = home.filePath("zla.json");
         writeFile(file, bytes);
-        QCOMPARE(*backup::runCommandLine({"pantrelo", "--import", file}, home.path()), 1);
+        QCOMPARE(backup::importFromFile(file, home.path()), 1);
         QCOMPARE(dumps(home.path()), before);
         QVERIFY(!QDir(home.path()).exists(".pantrelo-restore"));
     }
@@ -454,7 +433,7 @@ private slots:
         QTemporaryDir from, into;
         writeFixture(from.path());
         const QString file = into.filePath("kopia.json");
-        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
+        QCOMPARE(backup::exportToFile(file, from.path()), 0);
         const auto contents = backup::fromJson(readAll(file));
         const auto env = varn::defaultEnv();
         backup::stageRestore(*env, into.path().toStdString(), contents);
@@ -471,7 +450,7 @@ private slots:
         QTemporaryDir from, into;
         writeFixture(from.path());
         const QString file = into.filePath("kopia.json");
-        QCOMPARE(*backup::runCommandLine({"pantrelo", "--export", file}, from.path()), 0);
+        QCOMPARE(backup::exportToFile(file, from.path()), 0);
         backup::stageRestore(*varn::defaultEnv(), into.path().toStdString(),
                              backup::fromJson(readAll(file)));
         {

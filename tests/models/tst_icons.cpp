@@ -13,24 +13,11 @@
 #include <QtTest>
 
 #include "map/stores/store_format.h"
+#include "qml_sources.h"
 
 namespace {
 
 const QString kIconDir = QStringLiteral(":/Pantrelo/icons");
-
-// "src/list/GroceryLists.qml" -> its text, for every QML file of the application.
-QMap<QString, QString> qmlSources() {
-    QMap<QString, QString> out;
-    const QString root = QStringLiteral(PANTRELO_SOURCE_DIR "/src");
-    QDirIterator it(root, {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly))
-            out.insert(path.mid(root.size() - 3), QString::fromUtf8(file.readAll()));
-    }
-    return out;
-}
 
 QSet<QString> servedIcons() {
     QSet<QString> out;

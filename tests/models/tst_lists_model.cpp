@@ -48,6 +48,158 @@ QStringList itemNames(const GroceryList& list) {
     return out;
 }
 
+// What a view knows of the rows: only what the model's signals told it, each role fetched
+// when a signal says it changed.
+struct MirrorRow {
+    QString name;
+    int itemIndex = -1, sectionId = -1;
+    bool sectionStart = false;
+};
+
+struct ViewMirror {
+    using Row = MirrorRow;
+    explicit ViewMirror(ListItemsModel& m) : model(m) {
+        fetchAll();
+        QObject::connect(&m, &QAbstractItemModel::modelReset, [this] { fetchAll(); });
+        QObject::connect(&m, &QAbstractItemModel::rowsInserted,
+                         [this](const QModelIndex&, int first, int last) {
+                             for (int r = first; r <= last; ++r)
+                                 rows.insert(rows.begin() + r, fetch(r, {}));
+                         });
+        QObject::connect(&m, &QAbstractItemModel::rowsRemoved,
+                         [this](const QModelIndex&, int first, int last) {
+                             rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                         });
+        QObject::connect(
+            &m, &QAbstractItemModel::rowsMoved,
+            [this](const QModelIndex&, int first, int last, const QModelIndex&, int to) {
+                std::vector<Row> moved(rows.begin() + first, rows.begin() + last + 1);
+                rows.erase(rows.begin() + first, rows.begin() + last + 1);
+                const int at = to > last ? to - (last - first + 1) : to;
+                rows.insert(rows.begin() + at, moved.begin(), moved.end());
+            });
+        QObject::connect(
+            &m, &QAbstractItemModel::dataChanged,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                for (int r = from.row(); r <= to.row(); ++r)
+                    rows[std::size_t(r)] = fetch(r, roles, rows[std::size_t(r)]);
+            });
+    }
+    Row fetch(int r, const QList<int>& roles, Row row = Row()) const {
+        const QModelIndex at = model.index(r);
+        const auto wanted = [&](int role) { return roles.isEmpty() || roles.contains(role); };
+        if (wanted(ListItemsModel::NameRole))
+            row.name = model.data(at, ListItemsModel::NameRole).toString();
+        if (wanted(ListItemsModel::ItemIndexRole))
+            row.itemIndex = model.data(at, ListItemsModel::ItemIndexRole).toInt();
+        if (wanted(ListItemsModel::SectionIdRole))
+            row.sectionId = model.data(at, ListItemsModel::SectionIdRole).toInt();
+        if (wanted(ListItemsModel::SectionStartRole))
+            row.sectionStart = model.data(at, ListItemsModel::SectionStartRole).toBool();
+        return row;
+    }
+    void fetchAll() {
+        rows.clear();
+        for (int r = 0; r < model.rowCount(); ++r) rows.push_back(fetch(r, {}));
+    }
+    // "name#index@section*" per row, * for a section's first row.
+    [[nodiscard]] static QString describe(const Row& row) {
+        return QStringLiteral("%1#%2@%3%4")
+            .arg(row.name)
+            .arg(row.itemIndex)
+            .arg(row.sectionId)
+            .arg(row.sectionStart ? QStringLiteral("*") : QString());
+    }
+    [[nodiscard]] QStringList told() const {
+        QStringList out;
+        for (const Row& row : rows) out << describe(row);
+        return out;
+    }
+    ListItemsModel& model;
+    std::vector<Row> rows;
+};
+
+// The rows as grouping the current list afresh gives them.
+QStringList freshRows(const GroceryListModel& model) {
+    const auto list = model.currentList();
+    if (!list) return {};
+    std::vector<int> position(pantrelo::products::kSectionCount, 0);
+    const QVariantList sections = model.sections();
+    for (int p = 0; p < sections.size(); ++p)
+        position[std::size_t(sections[p].toMap().value(QStringLiteral("id")).toInt())] = p;
+    std::vector<ViewMirror::Row> rows;
+    for (std::size_t i = 0; i < list->items.size(); ++i) {
+        const auto& name = list->items[i]->name;
+        const int section = model.grouped() ? int(model.sectionOfName(name)) : -1;
+        rows.push_back({QString::fromStdString(name), int(i), section, false});
+    }
+    if (model.grouped())
+        std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) {
+            return position[std::size_t(a.sectionId)] < position[std::size_t(b.sectionId)];
+        });
+    QStringList out;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        rows[r].sectionStart =
+            rows[r].sectionId >= 0 && (r == 0 || rows[r - 1].sectionId != rows[r].sectionId);
+        out << ViewMirror::describe(rows[r]);
+    }
+    return out;
+}
+
+// A script of steps for applyStep, apart by spaces.
+QStringList stepsOf(const char* text) {
+    return QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// One step of a script of changes to the current list: "+name" adds, "-i" deletes, "mi>j"
+// moves, "ri=name" replaces, "ti" ticks or unticks, "L" adds recipe lines, "di" deletes with
+// undo, "u" undoes, "si^"/"siv" moves the i-th section up or down, "Si=s" moves an item to
+// section s, "g" turns grouping over, "ci" makes list i current. False for an unknown step.
+bool applyStep(GroceryListModel& model, const QString& step) {
+    const QString arg = step.mid(1);
+    const int n = arg.section(QRegularExpression(QStringLiteral("[>=^v]")), 0, 0).toInt();
+    switch (step[0].toLatin1()) {
+        case '+':
+            model.addItemToCurrentList(arg, 1, int(UnitType::count));
+            return true;
+        case '-':
+            model.deleteItem(n, model.currentListIndex());
+            return true;
+        case 'm':
+            model.moveItem(n, arg.section(QLatin1Char('>'), 1).toInt());
+            return true;
+        case 'r':
+            return model.replaceItem(n, arg.section(QLatin1Char('='), 1), 1, int(UnitType::count));
+        case 't':
+            model.setItemChecked(n, !model.itemChecked(n));
+            return true;
+        case 'L':
+            model.addLinesToCurrentList({"2 jajka", "1 l mleka", "cebula"});
+            return true;
+        case 'd':
+            model.deleteItemWithUndo(n);
+            return true;
+        case 'u':
+            model.listUndo().undo();
+            return true;
+        case 's':
+            model.moveSection(model.sections()[n].toMap().value(QStringLiteral("id")).toInt(),
+                              arg.endsWith(QLatin1Char('^')) ? -1 : 1);
+            return true;
+        case 'S':
+            model.moveItemToSection(n, arg.section(QLatin1Char('='), 1).toInt());
+            return true;
+        case 'g':
+            model.setGrouped(!model.grouped());
+            return true;
+        case 'c':
+            model.changeListToIndex(n);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 class ListsModelTest : public QObject {
@@ -69,7 +221,7 @@ private slots:
         GroceryListModel model(run.s.store);
         QCOMPARE(model.count(), 0);
         QCOMPARE(model.currentListIndex(), 0);
-        QVERIFY(!model.getCurrentList());
+        QVERIFY(!model.currentList());
         QCOMPARE(model.currentItems()->rowCount(), 0);
     }
 
@@ -89,13 +241,13 @@ private slots:
             (void)run.lastOpened().put("index", varn::Value(stored));
         }
         Run run(dir());
-        const auto sizeBefore = run.lastOpened().keystore().deletedEntries();
+        const auto sizeBefore = run.lastOpened().stats().deadFrames;
         GroceryListModel model(run.s.store);
         QCOMPARE(model.currentListIndex(), current);
         settle();
         // The setter writes the index back; an ignored index stays as it was.
         QCOMPARE(run.lastOpened().get("index")->asInt(), stored);
-        QCOMPARE(run.lastOpened().keystore().deletedEntries() > sizeBefore, stored == current);
+        QCOMPARE(run.lastOpened().stats().deadFrames > sizeBefore, stored == current);
     }
 
     void operationsNotifyAsOftenAsTheyShould() {
@@ -123,13 +275,13 @@ private slots:
         expectNotified(1, "renameList");
         QCOMPARE(model.listNames().count(QStringLiteral("Pierwsza")), 2);
 
-        model.addTaskToCurrentList(QStringLiteral("mleko"), 1, int(UnitType::liters));
-        expectNotified(1, "addTaskToCurrentList");
-        model.setTaskStatus(0, true);
-        expectNotified(1, "setTaskStatus");
-        QVERIFY(model.getTaskStatus(0));
-        model.deleteTask(0, 1);
-        expectNotified(1, "deleteTask");
+        model.addItemToCurrentList(QStringLiteral("mleko"), 1, int(UnitType::liters));
+        expectNotified(1, "addItemToCurrentList");
+        model.setItemChecked(0, true);
+        expectNotified(1, "setItemChecked");
+        QVERIFY(model.itemChecked(0));
+        model.deleteItem(0, 1);
+        expectNotified(1, "deleteItem");
 
         model.deleteList(3);
         expectNotified(1, "deleteList");
@@ -151,18 +303,18 @@ private slots:
         model.addList(listOf("m", {{"x", false}}));
         settle();
         QSignalSpy changed(&model, &GroceryListModel::changed);
-        const auto dead = run.lists().keystore().deletedEntries();
+        const auto dead = run.lists().stats().deadFrames;
 
         model.deleteChecked(0);
         QCOMPARE(changed.count(), 3);
         QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("b")});
         // Three writes while removing and one more at the end.
-        QCOMPARE(run.lists().keystore().deletedEntries() - dead, 4);
+        QCOMPARE(run.lists().stats().deadFrames - dead, 4);
 
         changed.clear();
         model.deleteChecked(1);
         QCOMPARE(changed.count(), 0);
-        QCOMPARE(run.lists().keystore().deletedEntries() - dead, 5);
+        QCOMPARE(run.lists().stats().deadFrames - dead, 5);
     }
 
     void changesSurviveARestart() {
@@ -171,10 +323,10 @@ private slots:
             GroceryListModel model(run.s.store);
             model.newList(QStringLiteral("Zakupy"));
             for (const char* n : {"pierwszy", "drugi", "trzeci"})
-                model.addTaskToCurrentList(QString::fromUtf8(n), 2, int(UnitType::grams));
-            model.setTaskStatus(1, true);
-            model.moveTask(0, 3);  // the first below the third
-            QVERIFY(model.replaceTask(0, QStringLiteral("drugi*"), -3, int(UnitType::kilograms)));
+                model.addItemToCurrentList(QString::fromUtf8(n), 2, int(UnitType::grams));
+            model.setItemChecked(1, true);
+            model.moveItem(0, 3);  // the first below the third
+            QVERIFY(model.replaceItem(0, QStringLiteral("drugi*"), -3, int(UnitType::kilograms)));
             model.newList(QStringLiteral("Usunięta"));
             model.newList(QStringLiteral("Trzecia"));
             model.deleteList(1);
@@ -194,7 +346,7 @@ private slots:
         QCOMPARE(first.items[0]->unit, UnitType::kilograms);
     }
 
-    void moveTaskUsesGaps_data() {
+    void moveItemUsesGaps_data() {
         QTest::addColumn<int>("from");
         QTest::addColumn<int>("to");
         QTest::addColumn<QString>("order");
@@ -203,7 +355,7 @@ private slots:
         QTest::newRow("into its own gap") << 1 << 1 << "abc";
         QTest::newRow("into the gap after it") << 1 << 2 << "abc";
     }
-    void moveTaskUsesGaps() {
+    void moveItemUsesGaps() {
         QFETCH(int, from);
         QFETCH(int, to);
         QFETCH(QString, order);
@@ -213,7 +365,7 @@ private slots:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.addList(listOf("l", {{"a", false}, {"b", false}, {"c", false}}));
         QSignalSpy changed(&model, &GroceryListModel::changed);
-        model.moveTask(from, to);
+        model.moveItem(from, to);
         QCOMPARE(changed.count(), 0);
         QCOMPARE(itemNames(*model.lists()[0]).join(QString()), order);
         QCOMPARE(model.currentItems()
@@ -227,10 +379,10 @@ private slots:
             Run run(dir());
             GroceryListModel model(run.s.store);
             model.addList(listOf("l", {{"a", false}, {"b", true}, {"c", false}}));
-            model.deleteTaskWithUndo(1);
-            QVERIFY(model.canUndo());
-            model.undo();
-            QVERIFY(!model.canUndo());
+            model.deleteItemWithUndo(1);
+            QVERIFY(model.listUndo().canUndo());
+            model.listUndo().undo();
+            QVERIFY(!model.listUndo().canUndo());
         }
         Run run(dir());
         GroceryListModel model(run.s.store);
@@ -244,7 +396,7 @@ private slots:
         model.addList(listOf("l", {{"a", true}, {"b", false}, {"c", true}, {"d", true}}));
         model.deleteCheckedWithUndo(0);
         QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("b"));
-        model.undo();
+        model.listUndo().undo();
         QCOMPARE(itemNames(*model.lists()[0]).join(QString()), QStringLiteral("abcd"));
         QCOMPARE(model.currentItems()->rowCount(), 4);
     }
@@ -258,7 +410,7 @@ private slots:
             model.deleteCurrentListWithUndo();
             QCOMPARE(model.listNames().join(QString()), QStringLiteral("ac"));
             model.newList(QStringLiteral("d"));  // a new key after every old one
-            model.undo();
+            model.listUndo().undo();
             QCOMPARE(model.listNames().join(QString()), QStringLiteral("abcd"));
             QCOMPARE(model.currentListName(), QStringLiteral("b"));
         }
@@ -275,7 +427,7 @@ private slots:
         QAbstractItemModelTester tester(model.currentItems(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.newList(QStringLiteral("x"));
-        model.addTaskToCurrentList(QStringLiteral("jajka"), 10, int(UnitType::count));
+        model.addItemToCurrentList(QStringLiteral("jajka"), 10, int(UnitType::count));
         model.addList(listOf("y", {{"a", false}, {"b", false}}));
         auto* items = model.currentItems();
         QCOMPARE(items->rowCount(), 1);
@@ -284,7 +436,7 @@ private slots:
         QCOMPARE(items->data(items->index(0), ListItemsModel::QuantityRole).toLongLong(), 10);
         model.changeListToIndex(1);
         QCOMPARE(items->rowCount(), 2);
-        model.deleteTask(0, 1);
+        model.deleteItem(0, 1);
         QCOMPARE(items->rowCount(), 1);
     }
 
@@ -344,8 +496,8 @@ private slots:
         GroceryListModel model(run.s.store);
         model.addList(listOf("l", {{"a", true}}));
         QSignalSpy changed(&model, &GroceryListModel::changed);
-        QCOMPARE(model.addTaskFromText(QStringLiteral("b"), text, int(UnitType::liters)), valid);
-        QCOMPARE(model.replaceTaskFromText(0, QStringLiteral("a2"), text, int(UnitType::grams)),
+        QCOMPARE(model.addItemFromText(QStringLiteral("b"), text, int(UnitType::liters)), valid);
+        QCOMPARE(model.replaceItemFromText(0, QStringLiteral("a2"), text, int(UnitType::grams)),
                  valid);
         const auto& items = model.lists()[0]->items;
         QCOMPARE(items.size(), std::size_t(valid ? 2 : 1));
@@ -365,12 +517,12 @@ private slots:
         }
     }
 
-    void replaceTaskFromTextRefusesAGoneItem() {
+    void replaceItemFromTextRefusesAGoneItem() {
         Run run(dir());
         GroceryListModel model(run.s.store);
         model.addList(listOf("l", {{"a", false}}));
-        QVERIFY(!model.replaceTaskFromText(1, QStringLiteral("x"), QStringLiteral("1"), 0));
-        QVERIFY(!model.replaceTaskFromText(-1, QStringLiteral("x"), QStringLiteral("1"), 0));
+        QVERIFY(!model.replaceItemFromText(1, QStringLiteral("x"), QStringLiteral("1"), 0));
+        QVERIFY(!model.replaceItemFromText(-1, QStringLiteral("x"), QStringLiteral("1"), 0));
         QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("a")});
     }
 
@@ -383,10 +535,10 @@ private slots:
         model.addList(list);
         model.addList(listOf("Pusta", {}));
         QCOMPARE(
-            model.listAsText(0),
+            model.listExport().listAsText(0),
             QStringLiteral("Sobota\n[ ] żółty ser – 1 szt.\n[x] mleko – 9223372036854775807 l\n"));
-        QCOMPARE(model.listAsText(1), QStringLiteral("Pusta\n"));
-        QCOMPARE(model.listAsText(2), QString());
+        QCOMPARE(model.listExport().listAsText(1), QStringLiteral("Pusta\n"));
+        QCOMPARE(model.listExport().listAsText(2), QString());
     }
 
     // Products appended from a recipe land at the end of the current list and in the box;
@@ -405,9 +557,9 @@ private slots:
                      (QStringList{QStringLiteral("chleb"), QStringLiteral("mąka"),
                                   QStringLiteral("jajka")}));
             QCOMPARE(model.currentItems()->count(), 3);
-            QVERIFY(model.canUndo());
-            model.setTaskStatus(2, true);
-            model.undo();
+            QVERIFY(model.listUndo().canUndo());
+            model.setItemChecked(2, true);
+            model.listUndo().undo();
             QCOMPARE(itemNames(*model.lists()[0]), QStringList{QStringLiteral("chleb")});
             QCOMPARE(model.currentItems()->count(), 1);
             model.appendToCurrentListWithUndo(
@@ -453,10 +605,11 @@ private slots:
         Run run(dir());
         GroceryListModel model(run.s.store);
         model.addList(sobota);
-        QCOMPARE(model.saveListAsPdf(0, QUrl::fromLocalFile(dir() + QStringLiteral("/jedna.pdf"))),
+        QCOMPARE(model.listExport().saveListAsPdf(
+                     0, QUrl::fromLocalFile(dir() + QStringLiteral("/jedna.pdf"))),
                  QString());
         QVERIFY(QFileInfo(dir() + QStringLiteral("/jedna.pdf")).size() > 0);
-        QVERIFY(!model.saveListAsPdf(1, QUrl::fromLocalFile(path)).isEmpty());
+        QVERIFY(!model.listExport().saveListAsPdf(1, QUrl::fromLocalFile(path)).isEmpty());
     }
 
     void disposeClosesBothBoxes() {
@@ -522,8 +675,8 @@ private slots:
             // Written, measures included.
             QCOMPARE(rowsOf(*run.lists().get(run.lists().keyAt(0))->record<GroceryList>()),
                      expected);
-            QVERIFY(model.canUndo());
-            model.undo();
+            QVERIFY(model.listUndo().canUndo());
+            model.listUndo().undo();
             QCOMPARE(rowsOf(*model.lists()[0]), before);
             QCOMPARE(model.currentItems()->count(), 4);
         }
@@ -539,25 +692,25 @@ private slots:
         GroceryListModel model(run.s.store);
         model.newList(QStringLiteral("Zakupy"));
         QSignalSpy joined(&model, &GroceryListModel::joinedOnAdd);
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajka"), QStringLiteral("2"), 4));
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajek"), QStringLiteral("3"), 4));
+        QVERIFY(model.addItemFromText(QStringLiteral("jajka"), QStringLiteral("2"), 4));
+        QVERIFY(model.addItemFromText(QStringLiteral("jajek"), QStringLiteral("3"), 4));
         QCOMPARE(joined.count(), 1);
         QCOMPARE(joined.at(0).at(0).toString(),
                  QStringLiteral("Połączono z produktem „jajka” na liście"));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(1));
         QCOMPARE(model.lists()[0]->items[0]->quantity, 5);
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajko"), QStringLiteral("200"), 0));
+        QVERIFY(model.addItemFromText(QStringLiteral("jajko"), QStringLiteral("200"), 0));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(2));
-        QVERIFY(model.addTaskFromText(QStringLiteral("mąka"), QStringLiteral("1"), 1));
-        QVERIFY(model.addTaskFromText(QStringLiteral("mąki"), QStringLiteral("1000"), 0));
+        QVERIFY(model.addItemFromText(QStringLiteral("mąka"), QStringLiteral("1"), 1));
+        QVERIFY(model.addItemFromText(QStringLiteral("mąki"), QStringLiteral("1000"), 0));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(3));
         QCOMPARE(model.lists()[0]->items[2]->quantity, 2);
         QCOMPARE(model.lists()[0]->items[2]->unit, UnitType::kilograms);
-        model.undo();
+        model.listUndo().undo();
         QCOMPARE(model.lists()[0]->items[2]->quantity, 1);
         QCOMPARE(model.lists()[0]->items[2]->unit, UnitType::kilograms);
-        model.setTaskStatus(0, true);
-        QVERIFY(model.addTaskFromText(QStringLiteral("jajka"), QStringLiteral("1"), 4));
+        model.setItemChecked(0, true);
+        QVERIFY(model.addItemFromText(QStringLiteral("jajka"), QStringLiteral("1"), 4));
         QCOMPARE(model.lists()[0]->items.size(), std::size_t(4));
     }
 
@@ -574,7 +727,7 @@ private slots:
                  (std::vector<Row>{{"jajka", 3, UnitType::count, ""},
                                    {"mleka", 500, UnitType::milliliters, ""},
                                    {"soli", -1, UnitType::count, "szczypta"}}));
-        QVERIFY(!model.canUndo());
+        QVERIFY(!model.listUndo().canUndo());
     }
 
     // Editing a row without an amount: an empty amount keeps it without one, with its measure;
@@ -584,13 +737,13 @@ private slots:
         GroceryListModel model(run.s.store);
         model.addListFromIngredients(QStringLiteral("Zupa"), {"szczypta soli", "pieprz"});
         using Row = std::tuple<QString, qint64, UnitType, QString>;
-        QVERIFY(model.replaceTaskFromText(0, QStringLiteral("sól morska"), QString(), 4));
-        QVERIFY(model.replaceTaskFromText(1, QStringLiteral("pieprz"), QStringLiteral("50"), 0));
+        QVERIFY(model.replaceItemFromText(0, QStringLiteral("sól morska"), QString(), 4));
+        QVERIFY(model.replaceItemFromText(1, QStringLiteral("pieprz"), QStringLiteral("50"), 0));
         QCOMPARE(rowsOf(*model.lists()[0]),
                  (std::vector<Row>{{"sól morska", -1, UnitType::count, "szczypta"},
                                    {"pieprz", 50, UnitType::grams, ""}}));
         // A row with an amount refuses an empty one: for it the dialog sends 1.
-        QVERIFY(!model.replaceTaskFromText(1, QStringLiteral("pieprz"), QString(), 0));
+        QVERIFY(!model.replaceItemFromText(1, QStringLiteral("pieprz"), QString(), 0));
     }
 
     // Grouped, the rows follow the shop's walking order and, within a section, the list's;
@@ -629,6 +782,89 @@ private slots:
         QVERIFY(!model.moveSection(int(pantrelo::products::Section::Dairy), -1));
         QCOMPARE(shownNames(*items),
                  QStringList({"mleko", "jabłka", "ziemniaki", "chleb", "szampon", "śrubki"}));
+    }
+
+    // Whatever the change, the rows are those that grouping the list afresh gives, and a
+    // view that follows only the signals shows the same: no change goes untold.
+    void rowsFollowEveryChange_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("adds into sections")
+            << stepsOf("+mleko +chleb +jabłka +ser +gruszki +śrubki");
+        QTest::newRow("moves across sections") << stepsOf("m0>6 m5>0 m2>4 m3>3 m1>2");
+        QTest::newRow("moves ungrouped") << stepsOf("g m0>6 m4>1 m2>3 m3>2 g m5>0 m0>3");
+        QTest::newRow("deletes") << stepsOf("-0 -3 +mleko -5 -0");
+        QTest::newRow("edits") << stepsOf("r0=szampon r4=jajka r2=chleb t1 t1");
+        QTest::newRow("joins and undo") << stepsOf("+mleko +mleko t0 +ziemniaki L u L");
+        QTest::newRow("section order and learned") << stepsOf("s3^ s0v S0=12 +ziemniaki g +kawa g");
+        QTest::newRow("delete with undo") << stepsOf("d2 u d0 +chleb u");
+    }
+    void rowsFollowEveryChange() {
+        QFETCH(QStringList, steps);
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QTRY_VERIFY(model.sectionMemory().loaded());
+        model.addList(listOf("Sobota", {{"ziemniaki", false},
+                                        {"mleko", false},
+                                        {"chleb", false},
+                                        {"szampon", true},
+                                        {"jabłka", false},
+                                        {"masło", false}}));
+        auto* items = model.currentItems();
+        QAbstractItemModelTester tester(items,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewMirror view(*items);
+        for (const QString& step : steps) {
+            QVERIFY2(applyStep(model, step), qPrintable(step));
+            QCOMPARE(view.told(), freshRows(model));
+            for (int i = 0; i < items->rowCount(); ++i)
+                QCOMPARE(items->rowOfItem(items->itemIndexAt(i)), i);
+        }
+    }
+
+    // A product added joins the first unticked row of it that is on the list now, whatever
+    // happened to the rows before: never a row deleted or replaced, nor one of another list.
+    void joiningFollowsTheRows_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("list");
+        // Each list as "name quantity, …", the two lists apart by " | ".
+        QTest::newRow("joins") << stepsOf("+mleko +chleb") << "mleko 2, chleb 2 | mleko 1";
+        QTest::newRow("deleted row") << stepsOf("-0 +mleko") << "chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("replaced row")
+            << stepsOf("r0=ser +mleko +ser") << "ser 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("ticked row")
+            << stepsOf("t0 +mleko t0 +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("moved rows")
+            << stepsOf("t0 +mleko m2>0 t1 +mleko") << "mleko 2, mleko 1, chleb 1 | mleko 1";
+        // The deletion comes back beside the row added meanwhile, and is the one joined.
+        QTest::newRow("undone deletion")
+            << stepsOf("d0 +mleko u +mleko") << "mleko 2, chleb 1, mleko 1 | mleko 1";
+        QTest::newRow("restored row") << stepsOf("d1 u +chleb") << "mleko 1, chleb 2 | mleko 1";
+        QTest::newRow("other list")
+            << stepsOf("c1 +mleko c0 +mleko") << "mleko 2, chleb 1 | mleko 2";
+        // Litres and pieces stay apart; a joined row deleted takes no more.
+        QTest::newRow("recipe then by hand")
+            << stepsOf("L +jajko -2 +jajko")
+            << "mleko 1, chleb 1, mleka 1, cebula -1, jajko 1 | mleko 1";
+    }
+    void joiningFollowsTheRows() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, list);
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QTRY_VERIFY(model.sectionMemory().loaded());
+        model.addList(listOf("Sobota", {{"mleko", false}, {"chleb", false}}));
+        model.addList(listOf("Niedziela", {{"mleko", false}}));
+        for (const QString& step : steps) QVERIFY2(applyStep(model, step), qPrintable(step));
+        QStringList lists;
+        for (const auto& each : model.lists()) {
+            QStringList rows;
+            for (const auto& item : each->items)
+                rows << QStringLiteral("%1 %2")
+                            .arg(QString::fromStdString(item->name))
+                            .arg(item->quantity);
+            lists << rows.join(QStringLiteral(", "));
+        }
+        QCOMPARE(lists.join(QStringLiteral(" | ")), list);
     }
 
     // "Przenieś do działu…" moves the item and every later one of that product, and both

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 
+#include "core/model_registry.h"
 #include "map/position/live_location.h"
 #include "platform/position_service.h"
 
@@ -290,7 +291,9 @@ private slots:
         QQmlEngine engine;
         FakeSource source;
         FakeService service(&source);
-        LiveLocation::install(engine, &service);
+        ModelRegistry registry(nullptr);
+        registry.provide<PositionService>(&service);
+        registry.install(engine);
         LiveLocation live;
         QQmlEngine::setContextForObject(&live, engine.rootContext());
         live.setActive(true);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
+#include "core/model_registry.h"
 #include "map/stores/store_format.h"
 #include "map/view/web_mercator.h"
 
@@ -130,6 +132,21 @@ private slots:
         QCOMPARE(titles, (QStringList{"Nazwa", "Strona internetowa", "Telefon", "Adres"}));
         // A number that does not parse is shown as the service gave it.
         QCOMPARE(all[2].toMap()["value"].toString(), "not a number");
+    }
+
+    // The map's tiles come from the server its engine's registry provides; an engine without
+    // one asks for none.
+    void theTileServerIsTheEnginesOwn() {
+        TileServer server(QStringLiteral("http://127.0.0.1:8090/tiles"));
+        ModelRegistry registry(nullptr);
+        registry.provide<TileServer>(&server);
+        QQmlEngine engine;
+        QQmlEngine bare;
+        registry.install(engine);
+        std::unique_ptr<MapMath> math(MapMath::create(&engine, nullptr));
+        QCOMPARE(math->tileServer(), QStringLiteral("http://127.0.0.1:8090/tiles"));
+        std::unique_ptr<MapMath> none(MapMath::create(&bare, nullptr));
+        QCOMPARE(none->tileServer(), QString());
     }
 };
 

@@ -366,21 +366,19 @@ private slots:
         auto client = std::make_shared<pantrelo::PlacesClient>(m_places->host(), kKey);
         FakePositionService* service = nullptr;
         ModelRegistry registry(nullptr);
-        registry.declare("PositionModel", [&](ModelRegistry&) {
+        registry.declare<PositionModel>([&](ModelRegistry&) {
             service = new FakePositionService;
             service->answers = false;  // the fix comes later, by hand
             return new PositionModel(service, nullptr);
         });
-        registry.declare("FavoriteStoresModel",
-                         [&](ModelRegistry&) { return new FavoriteStoresModel(store.store); });
-        registry.declare("SettingsModel", [&](ModelRegistry&) {
-            return new SettingsModel(store.store, brightness);
-        });
-        registry.declare("ChosenPlaceModel",
-                         [&](ModelRegistry&) { return new ChosenPlaceModel(store.store); });
-        registry.declare("StoresModel", [&](ModelRegistry& r) {
-            return makeStoresModel(r, store.store, client, nullptr);
-        });
+        registry.declare<FavoriteStoresModel>(
+            [&](ModelRegistry&) { return new FavoriteStoresModel(store.store); });
+        registry.declare<SettingsModel>(
+            [&](ModelRegistry&) { return new SettingsModel(store.store, brightness); });
+        registry.declare<ChosenPlaceModel>(
+            [&](ModelRegistry&) { return new ChosenPlaceModel(store.store); });
+        registry.declare<StoresModel>(
+            [&](ModelRegistry& r) { return makeStoresModel(r, store.store, client, nullptr); });
         auto* model = registry.obtain<StoresModel>();
         auto* place = registry.obtain<ChosenPlaceModel>();
         QVERIFY(QTest::qWaitFor([&] { return place->isLoaded(); }, 5000));

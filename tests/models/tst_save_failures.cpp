@@ -7,6 +7,7 @@
 
 #include "core/message_host_key.h"
 #include "core/save_status.h"
+#include "core/save_texts.h"
 #include "list/lists_model.h"
 #include "map/position/chosen_place_model.h"
 #include "map/stores/favorite_stores_model.h"
@@ -159,7 +160,7 @@ private slots:
             for (const char* name : {"Dom", "Praca", "Działka"})
                 model.newList(QString::fromUtf8(name));
             model.setCurrentListIndex(2);
-            model.addTaskToCurrentList(QStringLiteral("mleko"), 2, 4);
+            model.addItemToCurrentList(QStringLiteral("mleko"), 2, 4);
             drain();
             QCOMPARE(app.failureMessages(), 0);
 
@@ -175,7 +176,7 @@ private slots:
             // Position 0 is "Praca" on screen; by position in the box it would be "Dom".
             model.renameList(QStringLiteral("Praca zdalna"), 0);
             model.setCurrentListIndex(1);
-            model.setTaskStatus(0, true);
+            model.setItemChecked(0, true);
             model.newList(QStringLiteral("Wakacje"));
             drain();
             QCOMPARE(app.failureMessages(), 1);
@@ -203,10 +204,10 @@ private slots:
             model.newList(QStringLiteral("Dom"));
             drain();
             app.env->failNth(FsOp::Write, 1, "grocerylists.varn", IoCondition::NoSpace);
-            model.addTaskToCurrentList(QStringLiteral("chleb"), 1, 4);
+            model.addItemToCurrentList(QStringLiteral("chleb"), 1, 4);
             drain();
             QVERIFY(app.status.unsaved());
-            model.addTaskToCurrentList(QStringLiteral("masło"), 1, 4);
+            model.addItemToCurrentList(QStringLiteral("masło"), 1, 4);
             drain();
             QVERIFY(!app.status.unsaved());
             QCOMPARE(app.failureMessages(), 1);
@@ -384,6 +385,38 @@ private slots:
         QVERIFY(again.host.shown.isEmpty());
     }
 
+    // An opening that ends after its model is gone, or has let go of its boxes, touches
+    // nothing and tells nothing: the saver is the model's lifetime guard.
+    void anOpeningAfterItsModelTouchesNothing() {
+        App app(dir());
+        int opened = 0;
+        int failed = 0;
+        auto count = [&](std::shared_ptr<varn::BoxBase>) { ++opened; };
+        auto nothing = [] { return BoxSaver::Entries{}; };
+        {
+            BoxSaver gone(&app.status, nothing);
+            gone.open(app.store, "settings", count, [&] { ++failed; });
+        }
+        BoxSaver letGo(&app.status, nothing);
+        letGo.open(app.store, "chosen_place", count, [&] { ++failed; });
+        letGo.detach();
+        ChosenPlaceModel disposed(app.store, &app.status);
+        (void)disposed.dispose();
+        drain();
+        QCOMPARE(opened, 0);
+        QVERIFY(!disposed.isLoaded());
+
+        app.env->failAlways(FsOp::Lock, {}, IoCondition::Locked);
+        {
+            BoxSaver gone(&app.status, nothing);
+            gone.open(app.store, "favorite_stores", count, [&] { ++failed; });
+        }
+        drain();
+        QCOMPARE(failed, 0);
+        QVERIFY(app.host.shown.isEmpty());
+        QVERIFY(!app.status.unsaved());
+    }
+
     // A failure nobody watches (the stores cache) is told all the same.
     void unobservedFailureIsTold() {
         App app(dir());
@@ -461,15 +494,15 @@ private slots:
     // The cause in plain words, for each kind of failure.
     void causes() {
         auto cause = [](IoCondition c) {
-            return SaveStatus::causeOf(std::make_exception_ptr(varn::IoError("x", 5, c)));
+            return pantrelo::save_texts::causeOf(std::make_exception_ptr(varn::IoError("x", 5, c)));
         };
         QCOMPARE(cause(IoCondition::NoSpace), QStringLiteral("na dysku zabrakło miejsca"));
         QCOMPARE(cause(IoCondition::NoPermission),
                  QStringLiteral("brak uprawnień do zapisu w folderze z danymi"));
         QCOMPARE(cause(IoCondition::Other), QStringLiteral("wystąpił błąd dysku"));
-        QCOMPARE(SaveStatus::causeOf(std::make_exception_ptr(varn::VarnError("x"))),
+        QCOMPARE(pantrelo::save_texts::causeOf(std::make_exception_ptr(varn::VarnError("x"))),
                  QStringLiteral("wystąpił nieoczekiwany błąd zapisu"));
-        QCOMPARE(SaveStatus::causeOf(std::make_exception_ptr(
+        QCOMPARE(pantrelo::save_texts::causeOf(std::make_exception_ptr(
                      varn::VarnError("Integer key 4294967296 is outside 0 to 4294967295."))),
                  QStringLiteral("klucz danych wykracza poza dozwolony zakres"));
         QVERIFY(SaveStatus::canSucceedLater(

@@ -18,6 +18,7 @@
 #include "core/save_status.h"
 #include "platform/platform_brightness.h"
 #include "records/list_records.h"
+#include "settings/settings_model.h"
 #include "test_support.h"
 
 namespace {
@@ -118,7 +119,7 @@ private slots:
         AppRuntime runtime(std::make_unique<ManualBrightness>(), Configuration());
         QCOMPARE(runtime.start(documents), std::nullopt);
         QCOMPARE(runtime.store().homeDirectory(), documents.toStdString());
-        QVERIFY(runtime.models().isDeclared("SettingsModel"));
+        QVERIFY(runtime.models().isDeclared<SettingsModel>());
         runtime.shutdown();
         for (const QString& file : kBoxFiles) QVERIFY(QFile::exists(documents + "/" + file));
     }
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(failure->userMessage(),
                  QStringLiteral("Pantrelo jest już uruchomione. Zamknij otwarte okno aplikacji i "
                                 "spróbuj ponownie."));
-        QVERIFY(!runtime.models().isDeclared("SettingsModel"));
+        QVERIFY(!runtime.models().isDeclared<SettingsModel>());
         // Only the holder's lock remains; the boxes opened before it are closed, empty.
         QCOMPARE(entries(dir()), filesAfter);
         for (const QString& file : kBoxFiles)

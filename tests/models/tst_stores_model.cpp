@@ -570,17 +570,14 @@ private slots:
         ManualBrightness brightness(false);
         auto client = std::make_shared<pantrelo::PlacesClient>(m_places->host(), kKey);
         ModelRegistry registry(nullptr);
-        registry.declare("PositionModel", [&](ModelRegistry&) {
-            return new PositionModel(new FakePositionService, &messages);
-        });
-        registry.declare("FavoriteStoresModel",
-                         [&](ModelRegistry&) { return new FavoriteStoresModel(store.store); });
-        registry.declare("SettingsModel", [&](ModelRegistry&) {
-            return new SettingsModel(store.store, brightness);
-        });
-        registry.declare("StoresModel", [&](ModelRegistry& r) {
-            return makeStoresModel(r, store.store, client, &messages);
-        });
+        registry.declare<PositionModel>(
+            [&](ModelRegistry&) { return new PositionModel(new FakePositionService, &messages); });
+        registry.declare<FavoriteStoresModel>(
+            [&](ModelRegistry&) { return new FavoriteStoresModel(store.store); });
+        registry.declare<SettingsModel>(
+            [&](ModelRegistry&) { return new SettingsModel(store.store, brightness); });
+        registry.declare<StoresModel>(
+            [&](ModelRegistry& r) { return makeStoresModel(r, store.store, client, &messages); });
         QPointer<StoresModel> model = registry.obtain<StoresModel>();
         QVERIFY(model);
         // The position arrives: one search.

@@ -113,7 +113,7 @@ public slots:
         }
         m_runtime->install(*engine);
         // No map tiles: these machines reach no tile server, and no test needs one.
-        engine->setProperty(MapMath::kTileServerProperty, QString());
+        m_runtime->tileServer().setRoot(QString());
         engine->rootContext()->setContextProperty(QStringLiteral("platformBrightness"),
                                                   m_brightness);
         engine->setNetworkAccessManagerFactory(&m_network);

@@ -174,7 +174,7 @@ TestCase {
         const lists = GroceryListModel
         lists.newList("Podpowiedzi")
         lists.currentListIndex = lists.count - 1
-        verify(lists.addTaskFromText("kefir", "2", 3))
+        verify(lists.addItemFromText("kefir", "2", 3))
         Dialogs.open(itemDialog, testCase, { title: "Dodaj", item: null })
             .then(function (v) { results.push(v) })
         const dialog = Dialogs.lastOpened

@@ -59,7 +59,7 @@ TestCase {
         while (lists.count > 0)
             lists.deleteList(0)
         lists.newList(hostile)
-        verify(lists.addTaskFromText(hostile, "2", 0))
+        verify(lists.addItemFromText(hostile, "2", 0))
 
         for (const width of [1000, 600]) {
             const shell = createTemporaryObject(shellComponent, testCase, { width: width, height: 800 })

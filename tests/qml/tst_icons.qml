@@ -27,7 +27,7 @@ TestCase {
         while (lists.count > 0)
             lists.deleteList(0)
         lists.newList("Zakupy")
-        verify(lists.addTaskFromText("Mleko", "2", 0))
+        verify(lists.addItemFromText("Mleko", "2", 0))
     }
 
     // The image items under `item` whose source is an icon.

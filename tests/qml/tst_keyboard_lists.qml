@@ -30,8 +30,8 @@ TestCase {
         }
         model.currentListIndex = 1
         for (const it of ["a", "b", "c"])
-            verify(model.addTaskFromText(it, "1", 4))
-        model.setTaskStatus(1, true)
+            verify(model.addItemFromText(it, "1", 4))
+        model.setItemChecked(1, true)
     }
     function makeShell(narrow) {
         const shell = createTemporaryObject(shellComponent, testCase,
@@ -54,7 +54,7 @@ TestCase {
     function items() {
         const out = []
         for (let j = 0; j < model.currentItems.count; ++j)
-            out.push((model.getTaskStatus(j) ? "*" : "") + nameAt(j))
+            out.push((model.itemChecked(j) ? "*" : "") + nameAt(j))
         return out.join(",")
     }
     // Gives the focus to row j of the items, as a click on it does.
@@ -175,7 +175,7 @@ TestCase {
             const row = view.itemAtIndex(j)
             verify(row, "row " + j)
             compare(findChild(row, "itemName").text, nameAt(j))
-            compare(findChild(row, "itemCheckBox").checked, model.getTaskStatus(j))
+            compare(findChild(row, "itemCheckBox").checked, model.itemChecked(j))
         }
         if (data.undoShown) {
             tryCompare(shell.messageHost, "shown", true)
@@ -310,7 +310,7 @@ TestCase {
         compare(model.currentListIndex, 0)
         const pasted = createTemporaryQmlObject("import QtQuick; TextEdit {}", testCase)
         pasted.paste()
-        compare(pasted.text, model.listAsText(0))
+        compare(pasted.text, ListExport.listAsText(0))
     }
 
     // Side-panel entries by keyboard: Up and Down between them, Enter or Space opens one.

@@ -40,9 +40,9 @@ TestCase {
             return
         model.newList("Zakupy")
         for (const it of items) {
-            verify(model.addTaskFromText(it[0], it[1], it[2]))
+            verify(model.addItemFromText(it[0], it[1], it[2]))
             if (it[3])
-                model.setTaskStatus(model.currentItems.count - 1, true)
+                model.setItemChecked(model.currentItems.count - 1, true)
         }
     }
     function makeScreen() {
@@ -133,13 +133,13 @@ TestCase {
         const screen = makeScreen()
         const box = findChild(row(screen, 0), "itemCheckBox")
         mouseClick(box)
-        verify(model.getTaskStatus(0))
+        verify(model.itemChecked(0))
         compare(findChild(row(screen, 0), "itemName").font.strikeout, true)
         mouseClick(box)
-        verify(!model.getTaskStatus(0))
+        verify(!model.itemChecked(0))
         compare(findChild(row(screen, 0), "itemName").font.strikeout, false)
         // The box still follows the item when it changes elsewhere.
-        model.setTaskStatus(0, true)
+        model.setItemChecked(0, true)
         compare(box.checked, true)
     }
 
@@ -317,7 +317,7 @@ TestCase {
         waitClosed(screen)
         compare(screen.itemsView.count, 2)
         compare(rowText(screen, 1), data.row)
-        compare(model.getTaskStatus(1), data.row[3])
+        compare(model.itemChecked(1), data.row[3])
         compare(rowText(screen, 0), ["chleb", "1 ", "szt.", false])
     }
 
@@ -327,7 +327,7 @@ TestCase {
         const screen = makeScreen()
         screen.editFlow(1, { name: "b", quantityText: "1", unit: 4 })
         const dialog = openedDialog()
-        model.deleteTask(1, model.currentListIndex)
+        model.deleteItem(1, model.currentListIndex)
         close(dialog, "confirm")
         waitClosed(screen)
         compare(names(screen), "a")
@@ -409,7 +409,7 @@ TestCase {
         compare(names(screen), data.order)
         // Written back at once, and the checked mark travels with its item.
         const position = data.order.split(",").indexOf("b")
-        compare(model.getTaskStatus(position), true)
+        compare(model.itemChecked(position), true)
         compare(findChild(row(screen, position), "rowContent").y, 0)
     }
 
@@ -494,7 +494,7 @@ TestCase {
         // The focus is on the moved row.
         compare(screen.itemsView.currentIndex, 1)
         // Another form of the product goes there too, and joins its row.
-        verify(model.addTaskFromText("rzodkiewki", "1", 4))
+        verify(model.addItemFromText("rzodkiewki", "1", 4))
         compare(names(screen), "kapary,rzodkiewka")
         compare(model.currentItems.count, 2)
         compare(rowText(screen, 1), ["rzodkiewka", "3 ", "szt.", false])
@@ -571,7 +571,7 @@ TestCase {
         const a = button.mapToItem(screen, 0, 0)
         verify(b.y + box.height <= a.y, "check box " + (b.y + box.height) + " above button " + a.y)
         mouseClick(box)
-        verify(model.getTaskStatus(model.currentItems.itemIndexAt(view.count - 1)))
+        verify(model.itemChecked(model.currentItems.itemIndexAt(view.count - 1)))
     }
 
     // A recipe's lines: the measure where there is no shop unit, the amount where there is.

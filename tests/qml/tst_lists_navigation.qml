@@ -33,10 +33,10 @@ TestCase {
             model.newList(n)
             model.currentListIndex = model.count - 1
             for (const it of (items || []))
-                model.addTaskFromText(it[0], "1", 4)
+                model.addItemFromText(it[0], "1", 4)
             for (let j = 0; j < (items || []).length; ++j)
                 if (items[j][1])
-                    model.setTaskStatus(j, true)
+                    model.setItemChecked(j, true)
         }
     }
     function makeShell(narrow) {
@@ -350,7 +350,7 @@ TestCase {
             mouseClick(findChild(shell.messageHost, "messageAction"))
             compare(screen.itemsView.count, data.checked.length)
             for (let j = 0; j < data.checked.length; ++j)
-                compare(model.getTaskStatus(j), data.checked[j])
+                compare(model.itemChecked(j), data.checked[j])
         }
     }
 

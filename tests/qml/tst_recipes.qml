@@ -361,7 +361,7 @@ TestCase {
         const lists = GroceryListModel
         lists.newList("Tydzień")
         lists.currentListIndex = lists.count - 1
-        lists.addTaskFromText("chleb", "1", 4)
+        lists.addItemFromText("chleb", "1", 4)
         const page = openDetails(shell, "Naleśniki z serem")
         const products = page.recipe.products.length
         verify(products > 0)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../models/run_pantrelo.h"
 #include "../models/test_support.h"
 #include "core/save_status.h"
 #include "fake_recipe_site.h"
@@ -16,28 +17,6 @@
 namespace {
 
 const QString kPages = QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fixtures/recipe_pages/");
-
-struct Run {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Run runPantrelo(const QString& root, const QStringList& arguments) {
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", root);
-    env.insert("XDG_CONFIG_HOME", root + "/.config");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.remove("QT_QPA_PLATFORM");  // no window system is needed at all
-    app.setProcessEnvironment(env);
-    app.start(PANTRELO_BINARY, arguments);
-    if (!app.waitForFinished(60000)) qFatal("pantrelo did not finish");
-    return {app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1,
-            QString::fromUtf8(app.readAllStandardOutput()),
-            QString::fromUtf8(app.readAllStandardError())};
-}
 
 // The own recipes as the recipe book reads them on the next start.
 std::vector<std::shared_ptr<pantrelo::Recipe>> ownRecipes(const QString& documents) {

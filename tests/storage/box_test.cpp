@@ -2,6 +2,7 @@
 // store's registry of boxes and codecs, and its error messages.
 #include <climits>
 
+#include "storage/internal/keystore.h"
 #include "support/store_fixtures.h"
 
 using namespace varn;
@@ -59,7 +60,7 @@ TEST_F(BoxTest, DeletingAnAbsentKeyAppendsNothing) {
     waitFor(ex, box->put("present", Value(1)));
     waitFor(ex, box->put("present", Value(2)));
     const Bytes before = file();
-    const auto dead = box->keystore().deletedEntries();
+    const auto dead = box->stats().deadFrames;
     for (Key key : {Key("absent"), Key(7)}) {
         auto result = box->deleteKey(key);
         EXPECT_TRUE(result.isReady());
@@ -68,7 +69,7 @@ TEST_F(BoxTest, DeletingAnAbsentKeyAppendsNothing) {
     }
     ex.drain();
     EXPECT_EQ(file(), before);
-    EXPECT_EQ(box->keystore().deletedEntries(), dead);
+    EXPECT_EQ(box->stats().deadFrames, dead);
 }
 
 // A write of a value that no codec can encode.
@@ -215,7 +216,7 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
         auto result = box->put(k, Value("w" + std::to_string(j)));
         if (j < c.deadFrames - 1) {
             waitFor(ex, result);
-            ASSERT_EQ(box->keystore().deletedEntries(), j + 1) << "no compaction before the last";
+            ASSERT_EQ(box->stats().deadFrames, j + 1) << "no compaction before the last";
         } else {
             waitFor(ex, result);
         }
@@ -226,7 +227,7 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
 
     const auto frames = scanFile(file());
     if (c.compacts) {
-        EXPECT_EQ(box->keystore().deletedEntries(), 0);
+        EXPECT_EQ(box->stats().deadFrames, 0);
         ASSERT_EQ(frames.size(), static_cast<std::size_t>(c.entries));
         std::vector<Key> keys;
         std::uint64_t next = 0;
@@ -238,7 +239,7 @@ TEST_P(CompactionThreshold, CompactsOnlyAboveSixtyDeadFramesAndFifteenPercent) {
         EXPECT_EQ(keys, order) << "live frames keep the order of their previous offsets";
         EXPECT_EQ(box->writeOffset(), static_cast<std::int64_t>(next));
     } else {
-        EXPECT_EQ(box->keystore().deletedEntries(), c.deadFrames);
+        EXPECT_EQ(box->stats().deadFrames, c.deadFrames);
         EXPECT_EQ(frames.size(), static_cast<std::size_t>(c.entries + c.deadFrames));
     }
     EXPECT_FALSE(fs::exists(dir.file(kName + ".varnc")));
@@ -277,7 +278,7 @@ TEST_F(BoxTest, DeletingEverythingCompactsToAnEmptyFile) {
     ex.drain();
     for (int k = 0; k < 61; ++k) (void)box->deleteKey(k);
     ex.drain();
-    EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    EXPECT_EQ(box->stats().deadFrames, 0);
     EXPECT_EQ(file().size(), 0u);
     EXPECT_EQ(box->writeOffset(), 0);
     reopenBox();
@@ -294,7 +295,7 @@ TEST_F(BoxTest, ExplicitCompactionKeepsOneFramePerLiveEntry) {
     waitFor(ex, box->compact());
     const auto frames = scanFile(file());
     ASSERT_EQ(frames.size(), 4u);
-    EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    EXPECT_EQ(box->stats().deadFrames, 0);
     reopenBox();
     EXPECT_EQ(box->entries(),
               (Content{{0, Value(20)}, {1, Value(21)}, {3, Value(23)}, {4, Value(24)}}));
@@ -313,7 +314,7 @@ TEST_F(BoxTest, WritesIssuedWhileCompactionIsQueuedSurviveIt) {
     });
     ex.drain();
     EXPECT_EQ(box->entries(), (Content{{0, Value("x")}, {1, Value(5)}, {2, Value("new")}}));
-    EXPECT_EQ(box->keystore().deletedEntries(), 0) << "counted from the compaction on";
+    EXPECT_EQ(box->stats().deadFrames, 0) << "counted from the compaction on";
     // A later compaction copies frames by their recorded offsets, the restored one included.
     for (int i = 0; i < 3; ++i) (void)box->put(2, Value(i));
     ex.drain();
@@ -339,6 +340,59 @@ TEST_F(BoxTest, PositionsFollowTheKeyOrder) {
     std::vector<Value> values;
     for (const Value& v : box->values()) values.push_back(v);
     EXPECT_EQ(values, (std::vector<Value>{Value("10"), Value("A")}));
+}
+
+// Many leaves of the index, walked through the box's public cursor and visitor.
+TEST_F(BoxTest, TheWalksGoInKeyOrderAndACursorOutlivesChangesUnderIt) {
+    for (int i = 0; i < 600; ++i) {
+        (void)box->put(i * 2, Value(i));
+        (void)box->put("t" + std::to_string(i), Value("v" + std::to_string(i)));
+    }
+    ex.drain();
+    const Content expected = box->entries();
+    Content visited;
+    box->forEachEntry([&](const Key& k, const Value& v) { visited.emplace_back(k, v); });
+    EXPECT_EQ(visited, expected);
+    std::vector<Value> values;
+    for (const Value& v : box->values()) values.push_back(v);
+    ASSERT_EQ(values.size(), expected.size());
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], expected[i].second) << i;
+
+    // A cursor copied goes on by itself; one whose entry is removed goes on with the next key.
+    auto range = box->values();
+    auto at = range.begin();
+    for (int i = 0; i < 10; ++i) ++at;  // on key 20
+    auto copy = at;
+    ++copy;
+    EXPECT_EQ(*at, Value(10));
+    EXPECT_EQ(*copy, Value(11));
+    waitFor(ex, box->deleteKey(20));
+    waitFor(ex, box->put(21, Value("new")));
+    EXPECT_EQ(*at, Value("new"));
+    EXPECT_EQ(*copy, Value(11));
+    auto end = range.begin();
+    for (std::size_t i = 0; i < box->length(); ++i) ++end;
+    EXPECT_TRUE(end == range.end());
+    EXPECT_FALSE(at == range.end());
+}
+
+TEST_F(BoxTest, StatsCountWhatTheFileHolds) {
+    EXPECT_EQ(box->lastIntKey(), -1);
+    waitFor(ex, box->put(5, Value("a")));
+    waitFor(ex, box->put(5, Value("b")));
+    waitFor(ex, box->put("k", Value("c")));
+    waitFor(ex, box->deleteKey("k"));
+    EXPECT_EQ(waitFor(ex, box->add(Value("d"))), 6);
+    for (int pass = 0; pass < 2; ++pass) {  // as written, then as replayed
+        SCOPED_TRACE(pass == 0 ? "written" : "replayed");
+        const BoxBase::Stats stats = box->stats();
+        EXPECT_EQ(stats.liveEntries, 2u);
+        EXPECT_EQ(stats.deadFrames, 2) << "the overwritten 5 and the removed k";
+        EXPECT_EQ(stats.fileBytes, static_cast<std::int64_t>(file().size()));
+        EXPECT_EQ(stats.lastIntKey, 6);
+        EXPECT_EQ(box->lastIntKey(), 6);
+        reopenBox();
+    }
 }
 
 TEST_F(BoxTest, PositionsOutOfRangeFailBeforeAnythingChanges) {
@@ -530,6 +584,8 @@ TEST_F(BoxTest, TypedBoxStoresAndChecksItsRecords) {
     // A value of another kind in the file is found out when it is returned.
     waitFor(ex, points.base().put("int", Value(1)));
     EXPECT_TRUE(isA<TypeError>(thrownBy([&] { (void)points.get("int"); })));
+    EXPECT_EQ(messageOf(thrownBy([&] { (void)points.get("int"); })),
+              "type 'int' is not a subtype of type 'Point'");
 }
 
 TEST_F(BoxTest, TwoQuickOpensShareOneOpening) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 
+#include "storage/internal/keystore.h"
 #include "support/store_fixtures.h"
 
 using namespace varn;

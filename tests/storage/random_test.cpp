@@ -252,7 +252,7 @@ protected:
         openBox();
         counter = summary.highestIntKey;
         expectBoxHolds(committed, "after reopening");
-        EXPECT_EQ(box->keystore().deletedEntries(), summary.deadFrames);
+        EXPECT_EQ(box->stats().deadFrames, summary.deadFrames);
         ++reopens;
     }
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <set>
 
-#include "storage/recovery.h"
+#include "storage/internal/recovery.h"
 #include "support/store_fixtures.h"
 
 using namespace varn;

@@ -86,7 +86,7 @@ TEST_F(ReplayTest, SoundFileReplaysEveryFrame) {
     auto box = openFrom(file).get();
     EXPECT_EQ(box->entries(), replay(frames, frames.size()));
     EXPECT_EQ(box->writeOffset(), static_cast<std::int64_t>(file.size()));
-    EXPECT_EQ(box->keystore().deletedEntries(), 1);  // the deletion of key 0
+    EXPECT_EQ(box->stats().deadFrames, 1);  // the deletion of key 0
     EXPECT_TRUE(console.empty());
     EXPECT_EQ(readFile(boxFile(kName)), file);
 }
@@ -322,7 +322,7 @@ TEST_F(ReplayTest, UnusualButSoundFramesAreApplied) {
     auto box = openFrom(file).get();
     EXPECT_EQ(box->entries(),
               (Content{{Key(1), Value(3)}, {Key(2), Value()}, {Key(""), Value(true)}}));
-    EXPECT_EQ(box->keystore().deletedEntries(), 0);
+    EXPECT_EQ(box->stats().deadFrames, 0);
     EXPECT_TRUE(console.empty());
     EXPECT_EQ(readFile(boxFile(kName)), file);
 }

@@ -16,9 +16,6 @@
 #include "json_output.h"
 #include "storage/errors.h"
 #include "storage/format.h"
-#include "storage/frame_helper.h"
-#include "storage/keystore.h"
-#include "storage/recovery.h"
 #include "storage/varn.h"
 
 #ifdef _WIN32
@@ -256,7 +253,7 @@ int compact(const BoxFile& file) {
     const auto box = store.open();
     if (!box) return kExitFailure;
     const std::int64_t before = box->writeOffset();
-    const std::int64_t dead = box->keystore().deletedEntries();
+    const std::int64_t dead = box->stats().deadFrames;
     const std::size_t live = box->length();
     int status = kExitOk;
     try {
@@ -290,7 +287,8 @@ struct ScanReport {
     std::uint64_t frames = 0;  // sound frames, up to the first bad one
     std::size_t liveEntries = 0;
     std::int64_t deadFrames = 0;
-    enum class Fault { None, Damaged, Unparsable } fault = Fault::None;
+    using Fault = varn::FileCheck::Fault;
+    Fault fault = Fault::None;
     std::uint64_t badOffset = 0;
     std::string reason;
     // The damage is only zero bytes to the end: space the store reserves past the log while
@@ -317,57 +315,37 @@ bool onlyZerosFrom(varn::File& file, std::uint64_t offset, std::uint64_t size) {
     return true;
 }
 
-// Replays the file into a keystore as the store's open does, without touching the file.
+// Replays the file as the store's open does, without touching the file.
 // nullopt after printing an I/O error.
 std::optional<ScanReport> scan(const BoxFile& file) {
     varn::ManualExecutor executor;
     varn::BoxStore registry(executor);  // only as the type registry: nothing is opened
     registerApplicationAdapters(registry);
     ScanReport report;
-    varn::Keystore keystore;
-    std::uint64_t soundEnd = 0;
     try {
         const auto handle = registry.env().openFile(file.path, varn::OpenMode::Read);
         report.size = handle->size();
-        try {
-            const varn::ScanResult result =
-                varn::scanFrames(*handle, report.size, &registry, [&](varn::Frame&& frame) {
-                    soundEnd = static_cast<std::uint64_t>(frame.offset) + frame.length;
-                    ++report.frames;
-                    keystore.insert(std::move(frame), false);
-                });
-            if (result.damaged) {
-                report.fault = ScanReport::Fault::Damaged;
-                report.badOffset = result.goodEnd;
-                report.reason = result.reason;
-                if (onlyZerosFrom(*handle, result.goodEnd, report.size)) {
-                    report.reservedTail = true;
-                    report.reason = "only zero bytes from here on";
-                }
-            }
-        } catch (const varn::IoError&) {
-            throw;
-        } catch (const std::exception& e) {
-            // A sound frame (length and CRC match) whose key or value does not parse: the
-            // frames before it were applied, so it starts where the last of them ended.
-            report.fault = ScanReport::Fault::Unparsable;
-            report.badOffset = soundEnd;
-            report.reason = e.what();
-        }
-        if (report.fault != ScanReport::Fault::None) {
-            const varn::Survey survey = varn::surveyBoxFile(*handle, report.size, &registry);
-            report.kind = survey.kind;
-            report.framesKept = survey.framesRecovered;
-            report.framesLost = survey.framesLost;
-            report.bytesDropped = survey.bytesDropped;
+        const varn::FileCheck check = varn::checkBoxFile(*handle, report.size, &registry);
+        report.frames = check.frames;
+        report.liveEntries = check.liveEntries;
+        report.deadFrames = check.deadFrames;
+        report.fault = check.fault;
+        report.badOffset = check.badOffset;
+        report.reason = check.reason;
+        report.kind = check.kind;
+        report.framesKept = check.framesKept;
+        report.framesLost = check.framesLost;
+        report.bytesDropped = check.bytesDropped;
+        if (report.fault == ScanReport::Fault::Damaged &&
+            onlyZerosFrom(*handle, report.badOffset, report.size)) {
+            report.reservedTail = true;
+            report.reason = "only zero bytes from here on";
         }
         handle->close();
     } catch (const varn::IoError& e) {
         printError(file.path + ": " + e.what());
         return std::nullopt;
     }
-    report.liveEntries = keystore.length();
-    report.deadFrames = keystore.deletedEntries();
     return report;
 }
 

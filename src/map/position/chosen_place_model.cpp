@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/logging.h"
 #include "records/box_names.h"
 #include "records/coordinates.h"
 #include "storage/frame.h"
@@ -15,56 +16,47 @@ const varn::Key kLongitude("longitude");
 
 ChosenPlaceModel::ChosenPlaceModel(varn::BoxStore& store, SaveStatus* saveStatus, QObject* parent)
     : ObservableModel(parent), m_saver(saveStatus, [this] { return entries(); }) {
-    openBox(store);
+    // A box that cannot be opened leaves the device's position in use; a choice is kept in
+    // memory and written once a retry opens the box.
+    m_saver.open(
+        store, pantrelo::box_names::kChosenPlace,
+        [this](std::shared_ptr<varn::BoxBase> box) { onBoxOpened(std::move(box)); },
+        [this] {
+            m_loaded = true;
+            emit changed();
+        });
 }
 
-void ChosenPlaceModel::openBox(varn::BoxStore& store) {
-    std::weak_ptr<bool> alive = m_alive;
-    try {
-        store.openBox(pantrelo::box_names::kChosenPlace)
-            .then([this, alive, &store](const auto& future) {
-                if (alive.expired()) return;
-                // A box that cannot be opened leaves the device's position in use; a choice is
-                // kept in memory and written once a retry opens the box.
-                if (future.hasError()) {
-                    m_saver.openFailed(pantrelo::box_names::kChosenPlace, future.error(),
-                                       [this, alive, &store] {
-                                           if (!alive.expired()) openBox(store);
-                                       });
-                } else {
-                    m_box = future.get();
-                    m_saver.setBox(m_box);
-                    const auto name = m_box->get(kName);
-                    const auto lat = m_box->get(kLatitude);
-                    const auto lng = m_box->get(kLongitude);
-                    // A place off the globe (a damaged box, an old backup) is not used: the
-                    // map and the search would size their work from it.
-                    if (!m_hasPlace && name && lat && lng && name->kind() == varn::Kind::Text &&
-                        lat->kind() == varn::Kind::Double && lng->kind() == varn::Kind::Double &&
-                        pantrelo::isValidCoordinate(lat->asDouble(), lng->asDouble())) {
-                        m_hasPlace = true;
-                        m_name = QString::fromStdString(std::string(name->asText()));
-                        m_latitude = lat->asDouble();
-                        m_longitude = lng->asDouble();
-                    }
-                }
-                m_loaded = true;
-                emit changed();
-            });
-    } catch (const std::exception&) {
-        m_loaded = true;
-        m_saver.openFailed(pantrelo::box_names::kChosenPlace, std::current_exception(), {});
+void ChosenPlaceModel::onBoxOpened(std::shared_ptr<varn::BoxBase> box) {
+    m_box = std::move(box);
+    m_saver.setBox(m_box);
+    const auto name = m_box->get(kName);
+    const auto lat = m_box->get(kLatitude);
+    const auto lng = m_box->get(kLongitude);
+    // A place off the globe (a damaged box, an old backup) is not used: the map and the
+    // search would size their work from it.
+    if (!m_hasPlace && name && lat && lng && name->kind() == varn::Kind::Text &&
+        lat->kind() == varn::Kind::Double && lng->kind() == varn::Kind::Double &&
+        pantrelo::isValidCoordinate(lat->asDouble(), lng->asDouble())) {
+        m_hasPlace = true;
+        m_name = QString::fromStdString(std::string(name->asText()));
+        m_latitude = lat->asDouble();
+        m_longitude = lng->asDouble();
     }
+    m_loaded = true;
+    emit changed();
 }
 
 ChosenPlaceModel::~ChosenPlaceModel() {
-    *m_alive = false;
     (void)dispose();
 }
 
 varn::Future<void> ChosenPlaceModel::dispose() {
-    *m_alive = false;
-    if (!m_box || !m_box->isOpen()) return varn::Future<void>::ready();
+    if (!m_box || !m_box->isOpen()) {
+        // An opening still under way finds its model gone.
+        m_saver.detach();
+        return varn::Future<void>::ready();
+    }
     m_saver.retry();
     m_saver.detach();
     return m_box->close();
@@ -81,7 +73,8 @@ BoxSaver::Entries ChosenPlaceModel::entries() const {
 
 void ChosenPlaceModel::choose(const QString& name, double latitude, double longitude) {
     if (!pantrelo::isValidCoordinate(latitude, longitude)) {
-        qWarning("ChosenPlaceModel: a place outside the globe's coordinates was not chosen");
+        qCWarning(lcPlaces,
+                  "ChosenPlaceModel: a place outside the globe's coordinates was not chosen");
         return;
     }
     m_hasPlace = true;

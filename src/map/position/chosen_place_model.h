@@ -8,9 +8,9 @@
 #include <QObject>
 #include <memory>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
-#include "core/save_status.h"
 #include "storage/future.h"
 
 namespace varn {
@@ -54,7 +54,7 @@ public:
     Q_INVOKABLE void clear();
 
 private:
-    void openBox(varn::BoxStore& store);
+    void onBoxOpened(std::shared_ptr<varn::BoxBase> box);
     [[nodiscard]] BoxSaver::Entries entries() const;
 
     std::shared_ptr<varn::BoxBase> m_box;
@@ -64,5 +64,4 @@ private:
     QString m_name;
     double m_latitude = 0;
     double m_longitude = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

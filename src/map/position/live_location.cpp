@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/logging.h"
+#include "core/model_registry.h"
 #include "platform/position_service.h"
 #include "records/coordinates.h"
 
 namespace {
 // How often the source is asked for a fix while the map is shown.
 constexpr int kUpdateIntervalMs = 1000;
-
-constexpr const char* kServiceProperty = "_pantreloPositionService";
 
 // A circle wider than this says nothing about where the device is.
 constexpr double kMaxAccuracyMeters = 100000;
@@ -29,15 +29,6 @@ LiveLocation::LiveLocation(QObject* parent) : QObject(parent), m_serviceFromEngi
 
 LiveLocation::LiveLocation(PositionService* service, QObject* parent)
     : QObject(parent), m_service(service) {}
-
-void LiveLocation::install(QQmlEngine& engine, PositionService* service) {
-    engine.setProperty(kServiceProperty, QVariant::fromValue<QObject*>(service));
-}
-
-PositionService* LiveLocation::installedService(const QQmlEngine* engine) {
-    if (!engine) return nullptr;
-    return qobject_cast<PositionService*>(engine->property(kServiceProperty).value<QObject*>());
-}
 
 // Only the devices are stopped: nobody should hear from an object being destroyed.
 LiveLocation::~LiveLocation() {
@@ -60,10 +51,12 @@ void LiveLocation::ensureSource() {
     if (m_sourceMade) return;
     m_sourceMade = true;
     if (m_serviceFromEngine) {
-        m_service = installedService(qmlEngine(this));
+        if (ModelRegistry* registry = ModelRegistry::of(qmlEngine(this)))
+            m_service = registry->existing<PositionService>();
         // The application always installs one: without it the map would quietly show no
         // position, and only a developer can put that right.
-        if (!m_service) qWarning("LiveLocation: no position service was installed in this engine");
+        if (!m_service)
+            qCWarning(lcPosition, "LiveLocation: no position service was installed in this engine");
     }
     if (m_service) m_source = m_service->createLiveSource(this);
 }

@@ -15,7 +15,6 @@
 #include <QPointer>
 
 class PositionService;
-class QQmlEngine;
 
 class LiveLocation : public QObject {
     Q_OBJECT
@@ -35,15 +34,11 @@ public:
     // second and jitter by fractions of a degree.
     static constexpr double kHeadingStep = 1.0;
 
-    // As QML makes it: uses the service installed in its engine.
+    // As QML makes it: uses the service its engine's registry provides.
     explicit LiveLocation(QObject* parent = nullptr);
     // Uses `service`, which stays its owner's; nullptr means the device has no position.
     explicit LiveLocation(PositionService* service, QObject* parent = nullptr);
     ~LiveLocation() override;
-
-    // Makes `service` the one of every live location that `engine` makes.
-    static void install(QQmlEngine& engine, PositionService* service);
-    [[nodiscard]] static PositionService* installedService(const QQmlEngine* engine);
 
     [[nodiscard]] bool isActive() const { return m_active; }
     void setActive(bool active);

@@ -95,29 +95,17 @@ Dialog {
         }
     }
 
-    footer: RowLayout {
-        spacing: 8
-        Button {
-            objectName: "useDeviceInDialog"
-            visible: dialog.canUseDevice
-            Layout.leftMargin: 16
-            text: "Użyj mojej lokalizacji"
-            flat: true
-            font.capitalization: Font.MixedCase
-            onClicked: {
-                dialog.deviceChosen()
-                dialog.close()
-            }
+    footer: DialogFooter {
+        extra.objectName: "useDeviceInDialog"
+        extra.text: "Użyj mojej lokalizacji"
+        extra.visible: dialog.canUseDevice
+        reject.objectName: "cancelPlace"
+        reject.text: "Anuluj"
+        onExtraClicked: {
+            dialog.deviceChosen()
+            dialog.close()
         }
-        Item { Layout.fillWidth: true }
-        Button {
-            objectName: "cancelPlace"
-            text: "Anuluj"
-            flat: true
-            font.capitalization: Font.MixedCase
-            Layout.rightMargin: 16
-            onClicked: dialog.close()
-        }
+        onRejectClicked: dialog.close()
     }
 
     onOpened: {

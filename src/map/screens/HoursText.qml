@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import Pantrelo.Components
 
 // A store's opening status ("Otwarte · do 22:00", "Zamknięte · otwarcie o 11:00"): green when
 // open, red when closed, in shades that keep their contrast in both themes. Plain text, as
@@ -8,11 +9,10 @@ import QtQuick.Controls.Material
 Label {
     // "open", "closed" or "" (unknown: the theme's secondary colour).
     property string openState: ""
-    readonly property bool dark: Material.theme === Material.Dark
 
     textFormat: Text.PlainText
     elide: Text.ElideRight
-    color: openState === "open" ? (dark ? "#81c784" : "#2e7d32")
-         : openState === "closed" ? (dark ? "#ef9a9a" : "#c62828")
+    color: openState === "open" ? AppColors.open()
+         : openState === "closed" ? AppColors.closed()
          : Material.secondaryTextColor
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Pantrelo.Components
 
 // The device's live location on the map, drawn around (0, 0) of this item: the accuracy
 // circle, the compass heading as a fading sector, and the dot on top. The map moves this item
@@ -25,7 +26,7 @@ Item {
     readonly property real dotSize: 16
     readonly property real sectorLength: 40
     readonly property real sectorAngle: 60
-    readonly property color tint: "#2196f3"
+    readonly property color tint: AppColors.location
 
     width: 0
     height: 0
@@ -39,8 +40,8 @@ Item {
         radius: width / 2
         x: -width / 2
         y: -height / 2
-        color: Qt.rgba(marker.tint.r, marker.tint.g, marker.tint.b, 0.15)
-        border.color: Qt.rgba(marker.tint.r, marker.tint.g, marker.tint.b, 0.45)
+        color: AppColors.withAlpha(marker.tint, 0.15)
+        border.color: AppColors.withAlpha(marker.tint, 0.45)
         border.width: 1
     }
 
@@ -65,11 +66,11 @@ Item {
                 focalY: 0
                 GradientStop {
                     position: 0
-                    color: Qt.rgba(marker.tint.r, marker.tint.g, marker.tint.b, 0.6)
+                    color: AppColors.withAlpha(marker.tint, 0.6)
                 }
                 GradientStop {
                     position: 1
-                    color: Qt.rgba(marker.tint.r, marker.tint.g, marker.tint.b, 0)
+                    color: AppColors.withAlpha(marker.tint, 0)
                 }
             }
             startX: 0
@@ -99,7 +100,7 @@ Item {
         x: -width / 2
         y: -height / 2
         color: marker.tint
-        border.color: "white"
+        border.color: AppColors.white
         border.width: 2
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import Pantrelo.Map
+import Pantrelo.Components
 
 // A slippy map of 256-pixel tiles from the configured tile server ({z}/{x}/{y}.png, zoom 0
 // to 18): drag to pan, wheel or pinch to zoom, never rotated; a right-click or a long press
@@ -68,7 +69,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#e8e4d8"
+        color: AppColors.mapBackground
     }
 
     TileLayer {

@@ -32,7 +32,7 @@ Pane {
             anchors.verticalCenter: parent.verticalCenter
             iconSource: card.favorite ? "qrc:/Pantrelo/icons/heart.svg"
                                       : "qrc:/Pantrelo/icons/heart_outline.svg"
-            iconColor: card.favorite ? "#e53935" : Material.foreground
+            iconColor: card.favorite ? AppColors.favoriteStore : Material.foreground
             toolTip: card.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
             Accessible.name: toolTip + ": " + card.name
             onClicked: card.toggleFavorite()

@@ -47,7 +47,7 @@ Item {
         if (row < 0) {
             MessageHostKey.show(
                 "Jesteś zbyt daleko od wybranego sklepu by zobaczyć jego lokalizację na mapie.",
-                4000)
+                MessageDurations.brief)
             return false
         }
         pendingStore = id
@@ -59,26 +59,16 @@ Item {
         const page = detailsComponent.createObject(null, { storeId: id })
         // The focus comes back to where it was when the page closes.
         const before = section.Window.activeFocusItem
-        const reason = before && before.focusReason !== undefined ? before.focusReason
-                                                                  : Qt.OtherFocusReason
-        const back = function () {
-            if (before && before.visible)
-                before.forceActiveFocus(reason)
-        }
+        const reason = FocusReturn.reasonOf(before)
         if (pageStack) {
-            page.close = function () {
-                if (pageStack.currentItem === page) {
-                    pageStack.pop()
-                    back()
-                }
-            }
+            page.close = function () { FocusReturn.closePage(page, before, reason) }
             pageStack.push(page)
         } else {
             page.parent = section
             page.anchors.fill = section
             page.close = function () {
                 page.destroy()
-                back()
+                FocusReturn.giveBack(before, reason)
             }
         }
         page.forceActiveFocus()

@@ -207,7 +207,7 @@ Item {
                     focusPolicy: row.current ? Qt.TabFocus : Qt.NoFocus
                     iconSource: row.favorite ? "qrc:/Pantrelo/icons/heart.svg"
                                              : "qrc:/Pantrelo/icons/heart_outline.svg"
-                    iconColor: row.favorite ? "#e53935" : Material.foreground
+                    iconColor: row.favorite ? AppColors.favoriteStore : Material.foreground
                     toolTip: row.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                     Accessible.name: toolTip + ": " + row.name
                     onClicked: list.stores.toggleFavorite(row.index)
@@ -268,11 +268,7 @@ Item {
         function onClosed() { Qt.callLater(list.focusMenuRow) }
     }
     function focusMenuRow() {
-        const focused = list.Window.activeFocusItem
-        let lost = !focused
-        for (let p = list; !lost && p; p = p.parent)
-            lost = p === focused
-        if (lost && menuRow && menuRow.visible)
-            menuRow.forceActiveFocus(menuRowReason)
+        if (FocusReturn.isLost(list.Window.activeFocusItem, list))
+            FocusReturn.giveBack(menuRow, menuRowReason)
     }
 }

@@ -197,7 +197,7 @@ Item {
         height: 56
         icon.source: "qrc:/Pantrelo/icons/my_location.svg"
         Material.background: Material.primary
-        Material.foreground: "white"
+        Material.foreground: AppColors.white
         Accessible.name: "Wróć do mojego położenia"
         ToolTip.visible: hovered
         ToolTip.text: "Wróć do mojego położenia"
@@ -222,9 +222,9 @@ Item {
         bottomPadding: 2
         text: "© OpenStreetMap"
         font.pixelSize: 11
-        color: "#333333"
+        color: AppColors.onMap
         background: Rectangle {
-            color: "#ccffffff"
+            color: AppColors.mapLabelBackground
             radius: 2
         }
         MouseArea {

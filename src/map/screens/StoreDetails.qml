@@ -5,7 +5,6 @@ import QtQuick.Controls.impl
 import Pantrelo.Map
 import Pantrelo.Components
 import Pantrelo.Core
-import Pantrelo.Settings
 
 // A store's details page: name, website link, phone and address (both copyable), the
 // favourite heart, and a button back to the map with the store centred.
@@ -101,7 +100,7 @@ Page {
                 visible: page.found
                 iconSource: page.favorite ? "qrc:/Pantrelo/icons/heart.svg"
                                           : "qrc:/Pantrelo/icons/heart_outline.svg"
-                iconColor: page.favorite ? "#e53935" : Material.foreground
+                iconColor: page.favorite ? AppColors.favoriteStore : Material.foreground
                 toolTip: page.favorite ? "Usuń z ulubionych" : "Dodaj do ulubionych"
                 Accessible.name: toolTip
                 onClicked: page.source.toggleFavorite(page.row)
@@ -186,7 +185,7 @@ Page {
                         contentItem: Label {
                             text: link.linkText
                             textFormat: Text.PlainText
-                            color: "#1e88e5"
+                            color: AppColors.link
                             font.underline: link.hovered || link.visualFocus
                         }
                         background: null
@@ -211,7 +210,7 @@ Page {
                         clipboardHelper.text = row.modelData.value
                         clipboardHelper.selectAll()
                         clipboardHelper.copy()
-                        MessageHostKey.show("Skopiowano do schowka", 4000, "Ok",
+                        MessageHostKey.show("Skopiowano do schowka", MessageDurations.brief, "Ok",
                                             function () { MessageHostKey.hide() })
                     }
                 }
@@ -234,7 +233,7 @@ Page {
         height: 56
         icon.source: "qrc:/Pantrelo/icons/location_pin.svg"
         Material.background: Material.primary
-        Material.foreground: "white"
+        Material.foreground: AppColors.white
         Accessible.name: "Pokaż na mapie"
         ToolTip.visible: hovered
         ToolTip.text: "Pokaż na mapie"

@@ -28,51 +28,35 @@ FavoriteStoresModel::FavoriteStoresModel(varn::BoxStore& store, SaveStatus* save
             [source](const std::string& id) { return source ? source->text(id) : QString(); });
         connect(hours, &StoreHours::changed, m_stores, &StoreListModel::reloadHours);
     }
-    openBox(store);
+    // Until the box opens no favourites are shown and marks change nothing.
+    m_saver.open(store, pantrelo::box_names::kFavoriteStores,
+                 [this](std::shared_ptr<varn::BoxBase> box) { onBoxOpened(std::move(box)); });
 }
 
-void FavoriteStoresModel::openBox(varn::BoxStore& store) {
-    std::weak_ptr<bool> alive = m_alive;
-    try {
-        store.openBox(pantrelo::box_names::kFavoriteStores)
-            .then([this, alive, &store](const auto& future) {
-                if (alive.expired()) return;
-                if (future.hasError()) {
-                    // No favourites are shown and marks change nothing until a retry opens it.
-                    m_saver.openFailed(pantrelo::box_names::kFavoriteStores, future.error(),
-                                       [this, alive, &store] {
-                                           if (!alive.expired()) openBox(store);
-                                       });
-                    return;
-                }
-                m_box = future.get();
-                m_saver.setBox(m_box);
-                m_favorites.clear();
-                for (const auto& [key, value] : m_box->entries()) {
-                    auto record = value.kind() == varn::Kind::Record
-                                      ? value.template record<Store>()
-                                      : nullptr;
-                    if (key.isText() && record)
-                        m_favorites.emplace_back(std::string(key.asText()), record);
-                }
-                std::vector<StorePtr> rows;
-                for (const auto& entry : m_favorites) rows.push_back(entry.second);
-                m_stores->setStores(std::move(rows));
-                emit changed();
-            });
-    } catch (const std::exception&) {
-        m_saver.openFailed(pantrelo::box_names::kFavoriteStores, std::current_exception(), {});
+void FavoriteStoresModel::onBoxOpened(std::shared_ptr<varn::BoxBase> box) {
+    m_box = std::move(box);
+    m_saver.setBox(m_box);
+    m_favorites.clear();
+    for (const auto& [key, value] : m_box->entries()) {
+        auto record = value.kind() == varn::Kind::Record ? value.template record<Store>() : nullptr;
+        if (key.isText() && record) m_favorites.emplace_back(std::string(key.asText()), record);
     }
+    std::vector<StorePtr> rows;
+    for (const auto& entry : m_favorites) rows.push_back(entry.second);
+    m_stores->setStores(std::move(rows));
+    emit changed();
 }
 
 FavoriteStoresModel::~FavoriteStoresModel() {
-    *m_alive = false;
     (void)dispose();
 }
 
 varn::Future<void> FavoriteStoresModel::dispose() {
-    *m_alive = false;
-    if (!m_box || !m_box->isOpen()) return varn::Future<void>::ready();
+    if (!m_box || !m_box->isOpen()) {
+        // An opening still under way finds its model gone.
+        m_saver.detach();
+        return varn::Future<void>::ready();
+    }
     m_saver.retry();
     m_saver.detach();
     return m_box->close();

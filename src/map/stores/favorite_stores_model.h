@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/box_saver.h"
 #include "core/model_registry.h"
 #include "core/observable_model.h"
-#include "core/save_status.h"
 #include "map/stores/store_list_model.h"
 #include "records/store_record.h"
 #include "storage/future.h"
@@ -80,11 +80,10 @@ signals:
     void favoriteChanged(const QString& id);
 
 private:
-    void openBox(varn::BoxStore& store);
+    void onBoxOpened(std::shared_ptr<varn::BoxBase> box);
 
     std::shared_ptr<varn::BoxBase> m_box;
     BoxSaver m_saver;
     std::vector<std::pair<std::string, StorePtr>> m_favorites;
     StoreListModel* m_stores;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

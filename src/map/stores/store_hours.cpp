@@ -3,30 +3,28 @@
 #include "records/box_names.h"
 #include "storage/varn.h"
 
-StoreHours::StoreHours(varn::BoxStore& store, QObject* parent) : ObservableModel(parent) {
-    std::weak_ptr<bool> alive = m_alive;
-    try {
-        store.openBox(pantrelo::box_names::kStoreHours).then([this, alive](const auto& future) {
-            if (alive.expired() || future.hasError()) return;  // the hours stay in memory only
-            m_box = future.get();
-            for (const auto& [key, value] : m_box->entries()) {
-                if (!key.isText() || !value.isText()) continue;
-                const std::string id(key.asText());
-                // What an answer brought meanwhile is newer than what the box holds.
-                m_hours.try_emplace(
-                    id, QString::fromUtf8(value.asText().data(), qsizetype(value.asText().size())));
-            }
-            write(std::exchange(m_pending, {}));
-            emit changed();
-        });
-    } catch (const std::exception&) {
-        // Without the box the hours of this session's answers still show.
-    }
+// The box opens as every model's does, but with no status to tell: the hours are a cache
+// that every answer fills again, so without the box this session's answers still show them.
+StoreHours::StoreHours(varn::BoxStore& store, QObject* parent)
+    : ObservableModel(parent), m_opener(nullptr, {}) {
+    m_opener.open(store, pantrelo::box_names::kStoreHours,
+                  [this](std::shared_ptr<varn::BoxBase> box) { onBoxOpened(std::move(box)); });
 }
 
-StoreHours::~StoreHours() {
-    *m_alive = false;
+void StoreHours::onBoxOpened(std::shared_ptr<varn::BoxBase> box) {
+    m_box = std::move(box);
+    for (const auto& [key, value] : m_box->entries()) {
+        if (!key.isText() || !value.isText()) continue;
+        const std::string id(key.asText());
+        // What an answer brought meanwhile is newer than what the box holds.
+        m_hours.try_emplace(
+            id, QString::fromUtf8(value.asText().data(), qsizetype(value.asText().size())));
+    }
+    write(std::exchange(m_pending, {}));
+    emit changed();
 }
+
+StoreHours::~StoreHours() = default;
 
 void StoreHours::remember(const std::vector<std::string>& ids,
                           const std::vector<std::pair<std::string, QString>>& hours) {

@@ -11,12 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/box_saver.h"
 #include "core/observable_model.h"
-
-namespace varn {
-class BoxBase;
-class BoxStore;
-}  // namespace varn
 
 class StoreHours : public ObservableModel {
     Q_OBJECT
@@ -39,11 +35,14 @@ public:
                   const std::vector<std::pair<std::string, QString>>& hours);
 
 private:
+    void onBoxOpened(std::shared_ptr<varn::BoxBase> box);
     void write(const std::vector<std::pair<std::string, QString>>& changes);
 
     std::shared_ptr<varn::BoxBase> m_box;
     std::unordered_map<std::string, QString> m_hours;
     // What arrived before the box opened, written when it does.
     std::vector<std::pair<std::string, QString>> m_pending;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Opens the box only: the writes go straight to it, and a failed one reaches the store's
+    // handler of unobserved failures.
+    BoxSaver m_opener;
 };

@@ -258,11 +258,9 @@ StoresModel* makeStoresModel(ModelRegistry& models, varn::BoxStore& store,
                              std::shared_ptr<pantrelo::StoresSource> source,
                              MessageHostKey* messages) {
     auto* settings = models.obtain<SettingsModel>();
-    auto* place = models.isDeclared(QStringLiteral("ChosenPlaceModel"))
-                      ? models.obtain<ChosenPlaceModel>()
-                      : nullptr;
-    auto* hours =
-        models.isDeclared(QStringLiteral("StoreHours")) ? models.obtain<StoreHours>() : nullptr;
+    auto* place =
+        models.isDeclared<ChosenPlaceModel>() ? models.obtain<ChosenPlaceModel>() : nullptr;
+    auto* hours = models.isDeclared<StoreHours>() ? models.obtain<StoreHours>() : nullptr;
     auto* model =
         new StoresModel(models.obtain<PositionModel>(), models.obtain<FavoriteStoresModel>(),
                         settings ? settings->storeDistance() : SettingsModel::kDefaultStoreDistance,

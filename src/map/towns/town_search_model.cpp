@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 
+#include "core/logging.h"
 #include "map/stores/geo.h"
 
 namespace pantrelo {
@@ -43,7 +44,7 @@ const Towns& Towns::builtIn() {
     static const Towns towns = [] {
         QFile file(QStringLiteral(":/Pantrelo/towns.tsv"));
         if (!file.open(QIODevice::ReadOnly)) {
-            qWarning("Towns: the built-in list of towns is missing");
+            qCWarning(lcPlaces, "the built-in list of towns is missing");
             return Towns();
         }
         return parse(file.readAll());

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/model_registry.h"
+
 namespace pantrelo::mercator {
 
 namespace {
@@ -53,16 +55,23 @@ QPoint tileOf(double lat, double lng, int zoom) {
 
 }  // namespace pantrelo::mercator
 
+namespace {
+
+QString tileServerOf(const QQmlEngine* engine) {
+    const ModelRegistry* registry = ModelRegistry::of(engine);
+    const TileServer* server = registry ? registry->existing<TileServer>() : nullptr;
+    return server ? server->root() : QString();
+}
+
+}  // namespace
+
 MapMath* MapMath::create(QQmlEngine* engine, QJSEngine*) {
     auto* math = new MapMath;
-    if (engine) math->m_tileServer = engine->property(kTileServerProperty).toString();
+    math->m_tileServer = tileServerOf(engine);
     return math;
 }
 
 QString MapMath::tileServer() const {
-    if (m_tileServer.isEmpty()) {
-        if (const QQmlEngine* engine = qmlEngine(this))
-            return engine->property(kTileServerProperty).toString();
-    }
+    if (m_tileServer.isEmpty()) return tileServerOf(qmlEngine(this));
     return m_tileServer;
 }

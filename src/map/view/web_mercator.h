@@ -28,6 +28,21 @@ constexpr int kMaxProjectedZoom = 30;
 
 }  // namespace pantrelo::mercator
 
+// The root of the map's tiles, {z}/{x}/{y}.png under it, as the configuration names it; the
+// runtime provides it in the registry. Empty means no tiles are asked for.
+class TileServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TileServer(QString root, QObject* parent = nullptr)
+        : QObject(parent), m_root(std::move(root)) {}
+    [[nodiscard]] const QString& root() const { return m_root; }
+    void setRoot(const QString& root) { m_root = root; }
+
+private:
+    QString m_root;
+};
+
 // The maths for QML.
 class MapMath : public QObject {
     Q_OBJECT
@@ -36,11 +51,10 @@ class MapMath : public QObject {
     Q_PROPERTY(int tileSize READ tileSize CONSTANT)
     Q_PROPERTY(int minZoom READ minZoom CONSTANT)
     Q_PROPERTY(int maxZoom READ maxZoom CONSTANT)
-    // The configured root of the tiles, {z}/{x}/{y}.png under it.
+    // The root of the tiles that the engine's registry provides.
     Q_PROPERTY(QString tileServer READ tileServer CONSTANT)
 
 public:
-    static constexpr const char* kTileServerProperty = "_pantreloTileServer";
     using QObject::QObject;
     static MapMath* create(QQmlEngine* engine, QJSEngine*);
     [[nodiscard]] QString tileServer() const;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "storage/frame.h"
-#include "storage/page_array.h"
+#include "storage/internal/page_array.h"
 
 namespace varn {
 
@@ -112,6 +112,15 @@ public:
     // strictly increasing key order), moved in place; the other staged frames are dropped.
     void adopt(Staging& staging, PageArray<std::uint32_t>& order);
 
+#ifdef VARN_CHECK_INVARIANTS
+    // Aborts, naming the broken rule, unless the tree keeps its rules: keys strictly rising
+    // through each leaf, the leaf chain and the separators; each inner node's counts equal
+    // the entries under each child; no node over capacity, an inner root with two children
+    // or more, every leaf at one depth; slots past a leaf's count hold empty frames; the leaf
+    // links run both ways from the first leaf to the last. Runs after every change then.
+    void checkInvariants() const;
+#endif
+
     // Walks the frames in key order. An iterator stays valid when entries are inserted or
     // removed meanwhile, the one it stands on included: it then goes on with the first key
     // after the one it stood on.
@@ -152,7 +161,9 @@ public:
     };
 
     [[nodiscard]] Iterator begin() const;
-    [[nodiscard]] Iterator end() const { return Iterator(); }
+    [[nodiscard]] Iterator end() const {
+        return Iterator();
+    }
 
     // Calls `visit` with every frame in key order, leaf by leaf: for a pass that must not
     // change the index and reads no values (a compaction's list of places), without the
@@ -163,6 +174,13 @@ public:
             for (int i = 0; i < leaf->count; ++i) visit(leaf->frames[i]);
     }
 
+    // Calls `visit(frames, count)` with the frames of each leaf in key order; `visit` must not
+    // change the index.
+    template <class Visit>
+    void forEachLeaf(Visit&& visit) const {
+        for (const Leaf* leaf = m_first; leaf; leaf = leaf->next) visit(leaf->frames, leaf->count);
+    }
+
 private:
     struct Step {
         Inner* node;
@@ -170,10 +188,45 @@ private:
     };
     static constexpr int kMaxDepth = 16;
 
+    // A node that a split made, and the least key under it.
+    struct Split {
+        Node* node = nullptr;
+        Key key;
+    };
+    static constexpr std::size_t kSlabHeader = 64;
+
     // Before entries move: every attached iterator remembers its key instead.
     void detachIterators() const noexcept;
+    // Finds the leaf for `key`, recording the path to it.
     Leaf* descend(const Key& key, Step* path, int& depth) const noexcept;
+    static std::size_t countOf(const Node* node) noexcept;
+
+    // The steps of insert.
+    bool appendToLastLeaf(Frame& frame);
+    Split splitLeaf(Leaf* leaf, int slot, Frame&& frame);
+    void propagateInsert(const Step* path, int depth, Split split);
+    static Split insertIntoInner(Inner* parent, int slot, Split child, bool onRightEdge);
+    void growRoot(Split split);
+
+    // The steps of remove: a node left short (`slot` of `parent`) is merged with a
+    // neighbour, or borrows from one when both together would not fit in one node.
     void rebalance(Inner* parent, int slot);
+    void mergeLeaves(Leaf* left, Leaf* right);
+    static void mergeInners(Inner* left, Inner* right, const Key& separator);
+    static void borrowLeaves(Leaf* left, Leaf* right, Key& separator);
+    static void borrowInners(Inner* left, Inner* right, Key& separator);
+    void shrinkRoot() noexcept;
+
+    void checkAfterChange() const {
+#ifdef VARN_CHECK_INVARIANTS
+        // A walk costs the whole tree: past a few thousand entries it comes after one change
+        // in size/256, so that a test of many changes stays linear.
+        constexpr std::size_t kAlwaysWalked = 2048;
+        if (m_count > kAlwaysWalked && ++m_changesUnchecked < m_count / 256) return;
+        m_changesUnchecked = 0;
+        checkInvariants();
+#endif
+    }
     // The first entry with a key not below (or, `strictly`, above) `key`.
     void seek(const Key& key, bool strictly, Leaf*& leaf, int& slot) const noexcept;
     static void destroy(Node* node) noexcept;
@@ -187,6 +240,7 @@ private:
     Leaf* m_last = nullptr;
     std::size_t m_count = 0;
     mutable const Iterator* m_iterators = nullptr;  // attached iterators
+    mutable std::size_t m_changesUnchecked = 0;     // see checkAfterChange
 };
 
 }  // namespace varn

@@ -12,17 +12,12 @@
 #include <vector>
 
 #include "storage/env.h"
-#include "storage/keystore.h"
+#include "storage/file_check.h"
+#include "storage/internal/keystore.h"
 
 namespace varn {
 
 class TypeRegistry;
-
-enum class DamageKind {
-    None,
-    TornTail,  // no sound frame starts after the damage
-    Middle,    // a sound frame follows the damage, or a sound frame's value cannot be read
-};
 
 // The sound frames of a box file, and what lies between them.
 struct Survey {
@@ -48,19 +43,8 @@ struct Survey {
 // `damaged`: the test that tells damage in the middle from a torn tail.
 [[nodiscard]] bool soundFrameAfter(File& file, std::uint64_t size, std::uint64_t damaged);
 
-// What the store tells its owner once damage in the middle of a box was mended.
-struct RecoveryReport {
-    std::string box;  // the box's name, as the store keeps it (lower case)
-    std::uint64_t framesRecovered = 0;
-    std::uint64_t framesLost = 0;  // at least this many; see Survey
-    std::uint64_t bytesDropped = 0;
-    std::string damagedCopy;  // the file as it was, byte for byte
-    [[nodiscard]] std::uint64_t framesTotal() const { return framesRecovered + framesLost; }
-};
-
 // `<boxPath>.damaged`, or `.damaged.1`, `.damaged.2`, … when those exist.
 [[nodiscard]] std::string damagedCopyPath(Env& env, const std::string& boxPath);
-inline constexpr const char* kDamagedCopySuffix = ".damaged";
 
 // Copies the first `size` bytes of `from` into a new file at `to`, flushed to the device.
 void copyFile(Env& env, File& from, std::uint64_t size, const std::string& to);

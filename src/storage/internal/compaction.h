@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "storage/env.h"
-#include "storage/keystore.h"
+#include "storage/internal/keystore.h"
 
 namespace varn {
 

@@ -1,4 +1,5 @@
-// Reads a box file frame by frame and finds where its sound part ends.
+// The engine's side of the frame scan (file_check.h): the lazy values of a replay and the
+// window it reads the file through.
 #pragma once
 
 #include <cstdint>
@@ -7,28 +8,11 @@
 #include <vector>
 
 #include "storage/env.h"
+#include "storage/file_check.h"
 #include "storage/frame.h"
-#include "storage/page_array.h"
+#include "storage/internal/page_array.h"
 
 namespace varn {
-
-class TypeRegistry;
-
-struct ScanResult {
-    std::uint64_t frames = 0;   // sound frames read
-    std::uint64_t goodEnd = 0;  // end of the last sound frame
-    bool damaged = false;       // a short frame or a CRC mismatch at goodEnd
-    std::string reason;         // why the frame at goodEnd is damaged
-};
-
-// Reads `fileSize` bytes of `file` from the start and passes each sound frame to `apply`.
-// A short or CRC-damaged frame ends the scan (ScanResult::damaged); a sound frame whose key
-// or value cannot be parsed throws (VarnError, RangeError or FormatError).
-// With `deferTexts`, a text or byte-buffer value is checked but left in the file: the frame
-// comes with `lazy` set and deferredText() tells where its bytes are (replay reads only those
-// of live frames, into one arena).
-ScanResult scanFrames(File& file, std::uint64_t fileSize, const TypeRegistry* registry,
-                      const std::function<void(Frame&&)>& apply, bool deferTexts = false);
 
 // Where the value of a lazy frame lies in its frame's bytes.
 struct DeferredText {

@@ -1,0 +1,290 @@
+// The replay of a box file into a keystore: a hash table finds each frame's key among those
+// seen, the live keys are radix-sorted into key order, and the frames move into the index's
+// leaves in that order.
+#include "storage/internal/replay.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <string_view>
+#include <utility>
+
+#include "storage/errors.h"
+#include "storage/format.h"
+#include "storage/internal/frame_helper.h"
+#include "storage/internal/keystore.h"
+#include "storage/internal/page_array.h"
+#include "storage/internal/radix_sort.h"
+#include "storage/little_endian.h"
+
+namespace varn {
+
+namespace {
+
+inline void prefetchMemory(const void* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+constexpr std::size_t kLoadAhead = 16;
+
+}  // namespace
+
+struct Keystore::Replay::State {
+    // Every key seen, with its latest frame (a deletion frame when it was removed last).
+    FrameIndex::Staging staged;
+    // Open addressing over the slots: 0 is empty, else hash tag << 32 | (slot + 1).
+    PageArray<std::uint64_t> table;
+    // The slot of every frame added, in file order (kNoSlot: a deletion of an absent key).
+    PageArray<std::uint32_t> frameSlots;
+    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+    // Frames added and not applied yet, oldest at `first` (see add).
+    static constexpr std::size_t kAhead = 16;
+    struct Waiting {
+        Frame frame;
+        std::uint32_t tag = 0;
+    };
+    std::array<Waiting, kAhead> ring;
+    std::size_t first = 0;
+    std::size_t waiting = 0;
+    void apply(Frame&& frame, std::uint32_t tag);
+    void flush();
+    std::size_t live = 0;
+    std::int64_t dead = 0;
+    std::uint64_t fileBytes = 0;
+    std::uint64_t bytesSeen = 0;
+    std::int64_t counter = -1;
+
+    Frame& slot(std::size_t i) { return staged[i]; }
+
+    void grow(std::size_t atLeast = 0) {
+        std::size_t size = table.empty() ? 1024 : table.size() * 2;
+        while (size < atLeast) size *= 2;
+        PageArray<std::uint64_t> bigger;
+        bigger.assignZeroed(size);
+        const std::size_t mask = bigger.size() - 1;
+        for (std::uint64_t e : table) {
+            if (!e) continue;
+            std::size_t pos = static_cast<std::size_t>(e >> 32) & mask;
+            while (bigger[pos]) pos = (pos + 1) & mask;
+            bigger[pos] = e;
+        }
+        table = std::move(bigger);
+    }
+};
+
+Keystore::Replay::Replay(std::uint64_t fileBytes) : m_state(std::make_unique<State>()) {
+    m_state->fileBytes = fileBytes;
+}
+Keystore::Replay::~Replay() = default;
+
+void Keystore::Replay::add(Frame&& frame) {
+    State& s = *m_state;
+    // Frames wait kAhead steps before they are applied, in file order: meanwhile the table
+    // entry each one will probe is loaded, then the frame that entry points at, so that the
+    // lookups of many frames wait on memory side by side instead of one after the other.
+    const auto tag = static_cast<std::uint32_t>(frame.key.hash() >> 32);
+    if (!s.table.empty()) prefetchMemory(&s.table[tag & (s.table.size() - 1)]);
+    if (s.waiting == State::kAhead) {
+        State::Waiting& oldest = s.ring[s.first];
+        s.apply(std::move(oldest.frame), oldest.tag);
+        oldest.frame = Frame{};
+        s.first = (s.first + 1) % State::kAhead;
+        --s.waiting;
+    }
+    s.ring[(s.first + s.waiting) % State::kAhead] = {std::move(frame), tag};
+    ++s.waiting;
+    if (s.waiting > State::kAhead / 2 && !s.table.empty()) {
+        const State::Waiting& w =
+            s.ring[(s.first + s.waiting - 1 - State::kAhead / 2) % State::kAhead];
+        const std::uint64_t e = s.table[w.tag & (s.table.size() - 1)];
+        if (e && static_cast<std::uint32_t>(e >> 32) == w.tag) {
+            const auto at = static_cast<std::size_t>(e & 0xFFFFFFFFu) - 1;
+            if (at < s.staged.size()) prefetchMemory(&s.slot(at));
+        }
+    }
+}
+
+void Keystore::Replay::State::flush() {
+    while (waiting > 0) {
+        apply(std::move(ring[first].frame), ring[first].tag);
+        ring[first].frame = Frame{};
+        first = (first + 1) % kAhead;
+        --waiting;
+    }
+}
+
+void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
+    State& s = *this;
+    if (!frame.deleted && frame.key.isInt() && frame.key.asInt() > s.counter &&
+        frame.key.asInt() <= format::kMaxIntKey)
+        s.counter = frame.key.asInt();
+    // Once the first frames show their size, the table is sized for the whole file at once:
+    // growing it step by step copies it and leaves freed blocks behind.
+    s.bytesSeen += frame.length;
+    if (s.frameSlots.size() == 512 && s.fileBytes > s.bytesSeen) {
+        const double frames =
+            static_cast<double>(s.fileBytes) * 512.0 / static_cast<double>(s.bytesSeen);
+        const auto expected = static_cast<std::size_t>(frames * 1.02) + 16;
+        s.grow(static_cast<std::size_t>(frames / 0.7));
+        reservePages(s.frameSlots, expected);
+        s.staged.reserve(expected);
+    }
+    // At most 70 % full: tags make most probes end without touching a frame.
+    if (10 * (s.staged.size() + 1) > 7 * s.table.size()) s.grow();
+    const std::size_t mask = s.table.size() - 1;
+    std::size_t pos = tag & mask;
+    while (const std::uint64_t e = s.table[pos]) {
+        if (static_cast<std::uint32_t>(e >> 32) == tag) {
+            const auto at = static_cast<std::uint32_t>(e & 0xFFFFFFFFu) - 1;
+            Frame& existing = s.slot(at);
+            if (existing.key == frame.key) {
+                s.frameSlots.push_back(at);
+                // Replacing or removing a live entry leaves one dead frame in the file.
+                if (!existing.deleted) {
+                    ++s.dead;
+                    --s.live;
+                }
+                if (!frame.deleted) ++s.live;
+                existing = std::move(frame);
+                if (existing.deleted) existing.value = Value();
+                return;
+            }
+        }
+        pos = (pos + 1) & mask;
+    }
+    if (frame.deleted) {  // removing an absent key changes nothing
+        s.frameSlots.push_back(State::kNoSlot);
+        return;
+    }
+    s.frameSlots.push_back(static_cast<std::uint32_t>(s.staged.size()));
+    s.table[pos] = std::uint64_t{tag} << 32 | (s.staged.size() + 1);
+    s.staged.push(std::move(frame));
+    ++s.live;
+}
+
+void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
+    State& s = *m_state;
+    s.flush();
+    s.table.reset();
+    // The arena is sized exactly, from the sizes the scan found.
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.lazy) bytes += ValueArena::footprint(deferredText(f).size);
+    }
+    if (bytes == 0) return;
+    ValueArena arena(bytes);
+    // The file again, front to back: the value of each frame that is still the live one.
+    FileWindow window(file, end);
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < s.frameSlots.size(); ++i) {
+        if (offset + format::kLengthSize > end)
+            throw IoError("Read failed: the box file changed while it was read", 0);
+        const std::uint32_t length = le::load32(window.ensure(offset, format::kLengthSize));
+        if (length < format::kMinFrameLength || length > end - offset)
+            throw IoError("Read failed: the box file changed while it was read", 0);
+        // The frame this pass will come to a few steps on, wherever it lies in memory.
+        if (i + kLoadAhead < s.frameSlots.size() && s.frameSlots[i + kLoadAhead] != State::kNoSlot)
+            prefetchMemory(&s.slot(s.frameSlots[i + kLoadAhead]));
+        const std::uint32_t slot = s.frameSlots[i];
+        if (slot != State::kNoSlot) {
+            Frame& f = s.slot(slot);
+            if (f.lazy && f.offset == static_cast<std::int64_t>(offset)) {
+                const DeferredText text = deferredText(f);
+                if (text.start + text.size > length)
+                    throw IoError("Read failed: the box file changed while it was read", 0);
+                const std::uint8_t* p = window.ensure(offset, length);
+                f.value = arena.make(text.kind, p + text.start, text.size);
+                f.lazy = false;
+            }
+        }
+        offset += length;
+    }
+}
+
+void Keystore::Replay::finish(Keystore& keystore) {
+    State& s = *m_state;
+    s.flush();
+    s.table.reset();
+    s.frameSlots.reset();
+
+    // Sort the live keys by an eight-byte prefix taken after what all texts share (at once
+    // in memory, no key to follow), and compare whole keys only where prefixes tie.
+    std::size_t shared = std::string_view::npos;
+    std::string_view firstText;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.deleted || !f.key.isText()) continue;
+        const std::string_view t = f.key.asText();
+        if (shared == std::string_view::npos) {
+            firstText = t;
+            shared = t.size();
+            continue;
+        }
+        std::size_t n = std::min(shared, t.size());
+        std::size_t k = 0;
+        while (k < n && t[k] == firstText[k]) ++k;
+        shared = k;
+    }
+    if (shared == std::string_view::npos) shared = 0;
+
+    struct Record {
+        std::uint64_t prefix;
+        std::uint32_t slot;
+        std::uint32_t isText;
+    };
+    // In page blocks, as every large table of the replay: 4 KiB pages first touched one by
+    // one are slow to come by here.
+    PageArray<Record> records;
+    reservePages(records, s.live);
+    std::size_t texts = 0;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.deleted) continue;
+        std::uint64_t prefix = 0;
+        if (f.key.isInt()) {
+            prefix = static_cast<std::uint64_t>(f.key.asInt()) ^ (std::uint64_t{1} << 63);
+        } else {
+            const std::string_view t = f.key.asText();
+            for (std::size_t k = 0; k < 8; ++k) {
+                const std::size_t at = shared + k;
+                const unsigned char b =
+                    at < t.size() ? utf16OrderByte(static_cast<unsigned char>(t[at])) : 0;
+                prefix = prefix << 8 | b;
+            }
+        }
+        records.push_back({prefix, static_cast<std::uint32_t>(i), f.key.isText() ? 1u : 0u});
+        texts += f.key.isText() ? 1 : 0;
+    }
+    // Integer keys before texts, each by prefix; whole keys decide where prefixes tie.
+    radixSort(records, [](const Record& r) { return r.prefix; });
+    if (texts != 0 && texts != records.size())
+        radixSort(records, [](const Record& r) { return std::uint64_t{r.isText}; });
+    for (std::size_t i = 0; i < records.size();) {
+        std::size_t j = i + 1;
+        while (j < records.size() && records[j].prefix == records[i].prefix &&
+               records[j].isText == records[i].isText)
+            ++j;
+        if (j - i > 1)
+            std::sort(records.begin() + i, records.begin() + j,
+                      [&s](const Record& a, const Record& b) {
+                          return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
+                      });
+        i = j;
+    }
+
+    PageArray<std::uint32_t> order;
+    reservePages(order, s.staged.size());
+    for (const Record& r : records) order.push_back(r.slot);
+    records.reset();
+    keystore.m_entries.adopt(s.staged, order);
+    keystore.m_deletedEntries = s.dead;
+    keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
+    m_state = std::make_unique<State>();
+}
+
+}  // namespace varn
