@@ -96,7 +96,8 @@ private:
         m_lastEnd = end;
     }
 
-    varn::ManualExecutor m_ex;
+    // A compaction's copy runs on its own thread, as it does under the app's event loop.
+    varn::ManualExecutor m_ex{varn::ManualExecutor::Background::Threads};
     varn::BoxStore m_store;
     std::shared_ptr<varn::BoxBase> m_box;
     bool m_drainEachOp;

@@ -254,6 +254,8 @@ void benchChurn(const Config& config, const KeySet& keys, const KeySet& absent,
         record("churn", kind.name, opsPerSec);
         record("churn-cpu", kind.name, static_cast<double>(targets.size()) / cpu);
         record("churn-p99", kind.name, p99);
+        record("churn-p99.9", kind.name, latencies.percentileMicros(99.9));
+        record("churn-max", kind.name, latencies.percentileMicros(100));
         row("churn", kind.name, opsPerSec, "ops/s", note);
 
         if (!kind.reader.empty()) benchReads(config, *e, kind.reader, keys, absent);
@@ -570,6 +572,8 @@ void printRatiosAndGoals(const Config& config) {
     ratioLower("churn-p99", "ours", "leveldb");
     ratioLower("churn-p99", "ours", "sqlite-autocommit");
     ratioLower("churn-p99", "ours-batch1000", "sqlite-txn1000", "churn-p99-batched");
+    // Batched, the slowest operations are the drains of 1000 writes: not a tail to compare.
+    for (const char* tail : {"churn-p99.9", "churn-max"}) ratioLower(tail, "ours", "leveldb");
     ratioLower("churn-disk", "ours", "leveldb");
     ratioLower("churn-disk", "ours", "sqlite-autocommit");
     for (const char* w : {"get-present", "get-absent", "scan"})
@@ -592,6 +596,8 @@ void printRatiosAndGoals(const Config& config) {
          {"fill-seq-batched vs leveldb", "fill-random-batched vs leveldb"}, 3);
     goal("churn-1x-leveldb", {"churn vs leveldb"}, 1);
     goal("churn-p99-1x-leveldb", {"churn-p99 vs leveldb"}, 1);
+    // The slowest operations may take at most twice LevelDB's.
+    goal("churn-tail-half-leveldb", {"churn-p99.9 vs leveldb", "churn-max vs leveldb"}, 0.5);
     goal("churn-disk-1x-leveldb", {"churn-disk vs leveldb"}, 1);
     goal("gets-1x-leveldb", {"get-present vs leveldb", "get-absent vs leveldb"}, 1);
     goal("scans-1x-leveldb", {"scan vs leveldb"}, 1);

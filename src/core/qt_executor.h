@@ -14,6 +14,10 @@ public:
     explicit QtExecutor(QObject* context) : m_context(context) {}
 
     void post(std::function<void()> task) override;
+    // On a thread of its own; a queued call may be posted from any thread.
+    bool runInBackground(std::function<void()>& work) override {
+        return varn::startDetachedThread(work);
+    }
 
 private:
     QPointer<QObject> m_context;

@@ -24,6 +24,12 @@ constexpr const char* kBoxClosed = "Box has already been closed.";
 // Storage kept for later writes: frame lists of single changes, and the vector of a run.
 constexpr std::size_t kSpareFrameLists = 1024;
 constexpr std::size_t kMaxSpareWrites = 16384;
+// At most this many bytes written during a compaction's copy are carried over in the turn of
+// the swap; more go in another round off the owning thread first.
+constexpr std::uint64_t kCarriedAtTheSwap = 64 << 10;
+constexpr int kMaxCopyRounds = 4;
+// The list of offset fields a swap moves is kept for the next one up to this many.
+constexpr std::size_t kMaxKeptPlaceFields = std::size_t(1) << 20;
 }  // namespace
 
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
@@ -70,6 +76,11 @@ BoxBase::BoxBase(BoxHost& host, std::string name, ValueType type, CompactionStra
 }
 
 BoxBase::~BoxBase() {
+    if (m_copy) {
+        // Dropped without closing: the copy is abandoned, its file left for the next open.
+        m_copy->cancel();
+        m_copy->wait();
+    }
     closeFiles();
 }
 
@@ -340,7 +351,7 @@ void BoxBase::confirm(std::vector<Write>& writes) {
     for (Write& w : writes) {
         if (w.error) {
             m_keystore.cancelOldest();
-            settle(w.promise, w.error);
+            confirmWrite(w.promise, w.error);
         } else {
             m_keystore.confirmOldest(w.frames, w.fileOffset);
             afterWrite(w.promise);
@@ -373,19 +384,44 @@ void BoxBase::settle(Promise<std::int64_t>& promise, std::int64_t key, std::exce
 }
 
 void BoxBase::afterWrite(Promise<void>& promise) {
-    // A box closed meanwhile is not compacted; its write has succeeded all the same.
-    if (!m_open ||
+    // A box closed meanwhile is not compacted; its write has succeeded all the same. While a
+    // compaction's copy runs, the next one waits for a write after it.
+    if (!m_open || m_copy ||
         !m_strategy(static_cast<std::int64_t>(m_keystore.length()), m_keystore.deletedEntries())) {
-        settle(promise, nullptr);
+        confirmWrite(promise, nullptr);
         return;
     }
+    // This write's result is the compaction's.
     compact().then([self = shared_from_this(), promise](const Future<void>& f) mutable {
         self->settle(promise, f.error());
     });
 }
 
+void BoxBase::confirmWrite(Promise<void>& promise, std::exception_ptr error) {
+    // The writes that run while a compaction's copy does get their results after the
+    // compaction's, as they would had it run in its turn.
+    if (m_copy)
+        m_heldResults.emplace_back(std::move(promise), std::move(error));
+    else
+        settle(promise, std::move(error));
+}
+
+void BoxBase::releaseHeldResults() {
+    while (!m_heldResults.empty()) {
+        auto [promise, error] = std::move(m_heldResults.front());
+        m_heldResults.pop_front();
+        settle(promise, std::move(error));
+    }
+}
+
 Future<void> BoxBase::compact() {
     if (!m_open) return Future<void>::failed(std::make_exception_ptr(VarnError(kBoxClosed)));
+    if (m_copy) {
+        // The copy in progress holds only what was written before it began.
+        Promise<void> promise;
+        m_compactAfterCopy.push_back(promise);
+        return promise.future();
+    }
     if (m_keystore.deletedEntries() == 0) return Future<void>::ready();
     if (m_compactionScheduled) {
         m_keystore.resetDeletedEntries();
@@ -394,27 +430,111 @@ Future<void> BoxBase::compact() {
     m_compactionScheduled = true;
     Promise<void> promise;
     Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
-              try {
-                  runCompaction();
-              } catch (...) {
-                  // The flag stays set: this box is not compacted again until reopened.
-                  settle(promise, std::current_exception());
-                  return;
-              }
-              m_compactionScheduled = false;
-              m_keystore.resetDeletedEntries();
-              settle(promise, nullptr);
+              startCompaction(std::move(promise));
           }};
     m_queue.push_back(std::move(op));
     schedule();
     return promise.future();
 }
 
-void BoxBase::runCompaction() {
+void BoxBase::startCompaction(Promise<void> promise) {
+    Env& env = m_host.env();
+    std::shared_ptr<CompactionCopy> copy;
+    try {
+        if (!m_reader || !m_appender) throw IoError("The box file is not open.", 0);
+        // The snapshot: the places of the frames to keep, and the length of the file they lie
+        // in. The copy gets handles of its own, so that nothing it touches is the box's.
+        KeptFrames kept = m_keystore.framesInFileUnsorted();
+        std::unique_ptr<File> from = env.openFile(m_boxPath, OpenMode::Read);
+        std::unique_ptr<File> to = env.openFile(m_compactionPath, OpenMode::Truncate);
+        copy = std::make_shared<CompactionCopy>(std::move(from), std::move(to), std::move(kept),
+                                                static_cast<std::uint64_t>(m_writeOffset));
+    } catch (...) {
+        // The flag stays set: this box is not compacted again until reopened.
+        settle(promise, std::current_exception());
+        return;
+    }
+    // Frames that die from here on count toward the next compaction.
+    m_keystore.resetDeletedEntries();
+    m_copy = copy;
+    m_compactionResult = std::move(promise);
+    runCopy(copy);
+}
+
+void BoxBase::runCopy(const std::shared_ptr<CompactionCopy>& copy) {
+    Executor& executor = m_host.executor();
+    std::function<void()> work = [copy, &executor, box = weak_from_this()] {
+        if (copy->runIfNotBegun()) {
+            executor.post([box, weakCopy = std::weak_ptr(copy)] {
+                const auto self = box.lock();
+                const auto done = weakCopy.lock();
+                if (self && done) self->copyDone(done);
+            });
+        }
+        // Past this point the work touches neither the box nor the executor.
+        copy->finished();
+    };
+    if (!executor.runInBackground(work)) {
+        // No place to run it but here: the compaction runs in its turn, start to end.
+        copy->wait();
+        finishCompaction();
+    }
+}
+
+void BoxBase::copyDone(const std::shared_ptr<CompactionCopy>& copy) {
+    // A closing box has finished it already.
+    if (copy != m_copy) return;
+    copy->wait();
+    // Much written meanwhile: that is carried over in the background too, so that the turn
+    // of the swap stays short. A few rounds at most, should the writes outpace them.
+    const auto written = static_cast<std::uint64_t>(m_writeOffset);
+    if (!copy->error() && copy->rounds() < kMaxCopyRounds &&
+        written > copy->covered() + kCarriedAtTheSwap) {
+        copy->continueTo(written);
+        runCopy(copy);
+        return;
+    }
+    finishCompaction();
+}
+
+void BoxBase::finishCompaction() {
+    const std::shared_ptr<CompactionCopy> copy = std::move(m_copy);
+    m_copy.reset();
+    Promise<void> promise = std::move(m_compactionResult);
+    m_compactionResult = Promise<void>();
+    copy->wait();
+    std::exception_ptr error = copy->error();
+    if (!error) {
+        try {
+            swapInCopy(*copy);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    copy->closeFiles();
+    // On failure the flag stays set: this box is not compacted again until reopened.
+    if (!error) m_compactionScheduled = false;
+    settle(promise, error);
+    releaseHeldResults();
+    std::vector<Promise<void>> waiting = std::move(m_compactAfterCopy);
+    m_compactAfterCopy.clear();
+    if (waiting.empty()) return;
+    compact().then([self = shared_from_this(), waiting](const Future<void>& f) mutable {
+        for (Promise<void>& p : waiting) self->settle(p, f.error());
+    });
+}
+
+void BoxBase::swapInCopy(CompactionCopy& copy) {
     Env& env = m_host.env();
     if (!m_reader || !m_appender) throw IoError("The box file is not open.", 0);
-    const KeptFrames kept = m_keystore.framesInFile();
-    copyFrames(env, *m_reader, m_compactionPath, kept);
+    // The frames written while the copy ran follow it, in the order they were written.
+    const std::uint64_t end = copy.end();
+    const auto written = static_cast<std::uint64_t>(m_writeOffset);
+    copyRange(*m_reader, copy.covered(), written, copy.output(), copy.length());
+    // The new log must be on the device before it replaces the old one; the copy flushed
+    // all but what was carried over here.
+    if (written > copy.covered()) copy.output().sync();
+    copy.closeFiles();
 
     m_reader->close();
     m_appender->close();
@@ -423,15 +543,26 @@ void BoxBase::runCompaction() {
     try {
         env.renameFile(m_compactionPath, m_boxPath);
     } catch (...) {
-        m_reader = env.openFile(m_boxPath, OpenMode::Read);
-        m_appender = env.openFile(m_boxPath, OpenMode::Log);
+        reopenFiles();
         throw;
     }
-    m_reader = env.openFile(m_boxPath, OpenMode::Read);
-    m_appender = env.openFile(m_boxPath, OpenMode::Log);
-    m_writeOffset = static_cast<std::int64_t>(m_appender->size());
-    m_keystore.moveOffsets(kept);
+    reopenFiles();
+    m_tailDirty = false;  // what lay past the end went with the old file
+    // Every place before `end` was in the snapshot, as only frames written since can be live
+    // or restorable that were not live or restorable then.
+    m_placeFields.clear();
+    m_keystore.placesInFile(m_placeFields);
+    copy.offsets().moveAll(m_placeFields, end);
+    if (m_placeFields.capacity() > kMaxKeptPlaceFields) m_placeFields = {};
     env.syncDirectory(m_directory);  // makes the rename itself durable
+}
+
+void BoxBase::settleRunningCompaction() noexcept {
+    try {
+        if (m_copy) finishCompaction();
+    } catch (...) {
+        m_host.reportCallbackFailure(m_name, std::current_exception());
+    }
 }
 
 Future<void> BoxBase::close() {
@@ -442,6 +573,9 @@ Future<void> BoxBase::close() {
     Promise<void> promise;
     m_closing = promise.future();
     Op op{Op::Type::Task, {}, Promise<void>(), [this, promise]() mutable {
+              // A copy still running is waited for: the file closes compacted, as it would
+              // had the compaction run in its turn.
+              settleRunningCompaction();
               closeFiles();
               m_host.boxClosed(*this);
               settle(promise, nullptr);
@@ -477,9 +611,14 @@ void BoxBase::load() {
 }
 
 void BoxBase::shutdown() noexcept {
-    try {
-        drain();
-    } catch (...) {
+    // The copy's thread must not outlive the store: it is waited for, and what its end queues
+    // runs too.
+    for (int pass = 0; pass < 2; ++pass) {
+        try {
+            drain();
+        } catch (...) {
+        }
+        settleRunningCompaction();
     }
     m_open = false;
     m_keystore.close();

@@ -24,6 +24,7 @@
 namespace varn {
 
 class BoxBase;
+class CompactionCopy;
 class Keystore;
 struct Survey;
 
@@ -166,6 +167,8 @@ public:
     [[nodiscard]] std::int64_t writeOffset() const { return m_writeOffset; }
     [[nodiscard]] const std::string& boxFilePath() const { return m_boxPath; }
     [[nodiscard]] bool compactionScheduled() const { return m_compactionScheduled; }
+    // A compaction's copy is running on its thread.
+    [[nodiscard]] bool compactionRunning() const { return m_copy != nullptr; }
     // What the open mended in the middle of the file, if anything.
     [[nodiscard]] const std::optional<RecoveryReport>& recovery() const { return m_recovery; }
     void setCompactionStrategy(CompactionStrategy strategy) { m_strategy = std::move(strategy); }
@@ -204,7 +207,20 @@ private:
     void append(std::vector<Write>& writes);
     void confirm(std::vector<Write>& writes);
     void afterWrite(Promise<void>& promise);
-    void runCompaction();
+    // A write's result, given now or, while a compaction's copy runs, held back until the
+    // compaction's result is given.
+    void confirmWrite(Promise<void>& promise, std::exception_ptr error);
+    void releaseHeldResults();
+    // A compaction in its two halves: the snapshot and the copy (on a thread of its own when
+    // the executor allows, else at once), then back on the owning thread the frames written
+    // meanwhile carried over and the swap.
+    void startCompaction(Promise<void> promise);
+    void runCopy(const std::shared_ptr<CompactionCopy>& copy);
+    void copyDone(const std::shared_ptr<CompactionCopy>& copy);
+    void finishCompaction();
+    void swapInCopy(CompactionCopy& copy);
+    // Waits for a running copy and completes its compaction (closing, shutting down).
+    void settleRunningCompaction() noexcept;
     // Appends bytes at the write offset; on failure cuts the file back (or marks the tail
     // for cutting) and returns the error.
     std::exception_ptr appendBytes(const std::uint8_t* data, std::size_t size);
@@ -232,6 +248,14 @@ private:
     std::unique_ptr<FileLock> m_lockFile;
     std::int64_t m_writeOffset = 0;
     bool m_compactionScheduled = false;
+    // The compaction whose copy runs, its result, and the compact() calls made meanwhile
+    // (they get one more compaction after it).
+    std::shared_ptr<CompactionCopy> m_copy;
+    Promise<void> m_compactionResult;
+    std::vector<Promise<void>> m_compactAfterCopy;
+    // The results of the writes made while the copy runs.
+    std::deque<std::pair<Promise<void>, std::exception_ptr>> m_heldResults;
+    std::vector<std::int64_t*> m_placeFields;  // kept from one swap to the next
     // A failed append could not be cut back: bytes of undone changes may lie past
     // writeOffset, and must go before anything is appended or the box is closed.
     bool m_tailDirty = false;

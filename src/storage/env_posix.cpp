@@ -200,7 +200,7 @@ private:
     // as a damaged tail. Larger writes, and everything where mapping fails, use pwrite.
     static constexpr std::size_t kMappedWriteLimit = std::size_t(64) << 10;
     static constexpr std::uint64_t kMinReservation = std::uint64_t(256) << 10;
-    static constexpr std::uint64_t kMaxReservation = std::uint64_t(8) << 20;
+    static constexpr std::uint64_t kMaxReservation = std::uint64_t(1) << 20;
 
     std::uint64_t statSize() {
         struct stat st {};
@@ -229,7 +229,9 @@ private:
         static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
         const std::uint64_t base = offset & ~(page - 1);
         // The reservation grows with the log, so that a large box maps rarely and a small
-        // one keeps little zeroed space.
+        // one keeps little zeroed space. It stops at 1 MiB: bringing its pages in is the
+        // longest wait of an append (about 0.6 ms per MiB), which a larger one only makes
+        // rarer, not shorter.
         std::uint64_t length = std::clamp(offset / 4, kMinReservation, kMaxReservation);
         length = std::max<std::uint64_t>(length, offset - base + size);
         length = (length + page - 1) & ~(page - 1);

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cassert>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -21,18 +24,57 @@ class Executor {
 public:
     virtual ~Executor() = default;
     virtual void post(std::function<void()> task) = 0;
+    // Slow file work (a compaction's copy) that may run off the owning thread; it reports back
+    // with post() called from wherever it ran. False: this executor has no such place, and the
+    // caller does the work inside its task. An executor that takes the work must take posts
+    // from any thread.
+    virtual bool runInBackground(std::function<void()>& work) {
+        (void)work;
+        return false;
+    }
 };
 
+// Runs `work` on a thread of its own; false if no thread could be had.
+bool startDetachedThread(std::function<void()>& work);
+
 // An executor that runs nothing until asked: tests drain it, command-line tools run it to
-// completion.
+// completion. Background work is done inside the tasks (`Inline`), on a thread of its own
+// (`Threads`; waitFor then waits for what such threads post), or kept until
+// runBackgroundWork() is called (`Deferred`, for tests that choose the interleaving).
 class ManualExecutor : public Executor {
 public:
-    void post(std::function<void()> task) override { m_tasks.push_back(std::move(task)); }
+    enum class Background { Inline, Threads, Deferred };
+    explicit ManualExecutor(Background background = Background::Inline)
+        : m_background(background) {}
+
+    void post(std::function<void()> task) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        if (m_background == Background::Threads) m_posted.notify_one();
+    }
+    bool runInBackground(std::function<void()>& work) override {
+        switch (m_background) {
+            case Background::Inline:
+                return false;
+            case Background::Threads:
+                return startDetachedThread(work);
+            case Background::Deferred:
+                m_deferred.push_back(std::move(work));
+                return true;
+        }
+        return false;
+    }
     // Runs one task; false if there was none.
     bool runOne() {
-        if (m_tasks.empty()) return false;
-        auto task = std::move(m_tasks.front());
-        m_tasks.pop_front();
+        std::function<void()> task;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_tasks.empty()) return false;
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
         task();
         return true;
     }
@@ -42,10 +84,36 @@ public:
         while (runOne()) ++n;
         return n;
     }
-    [[nodiscard]] std::size_t pending() const { return m_tasks.size(); }
+    // Runs the background work kept so far on this thread (Deferred); returns how much ran.
+    std::size_t runBackgroundWork() {
+        std::size_t n = 0;
+        while (!m_deferred.empty()) {
+            auto work = std::move(m_deferred.front());
+            m_deferred.pop_front();
+            work();
+            ++n;
+        }
+        return n;
+    }
+    [[nodiscard]] std::size_t deferredWork() const { return m_deferred.size(); }
+    // Waits until a task is posted from another thread; false after `timeout`, and at once
+    // when no other thread posts (Inline, Deferred).
+    bool waitForTask(std::chrono::milliseconds timeout) {
+        std::unique_lock lock(m_mutex);
+        if (m_background != Background::Threads) return !m_tasks.empty();
+        return m_posted.wait_for(lock, timeout, [this] { return !m_tasks.empty(); });
+    }
+    [[nodiscard]] std::size_t pending() const {
+        std::lock_guard lock(m_mutex);
+        return m_tasks.size();
+    }
 
 private:
+    Background m_background;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_posted;
     std::deque<std::function<void()>> m_tasks;
+    std::deque<std::function<void()>> m_deferred;
 };
 
 template <class T>
@@ -148,7 +216,9 @@ private:
 // Runs `executor` until `future` is ready (for tools and tests that own a ManualExecutor).
 template <class T>
 decltype(auto) waitFor(ManualExecutor& executor, const Future<T>& future) {
-    while (!future.isReady() && executor.runOne()) {
+    // Work on another thread posts its completion later; a minute without any is a hang.
+    while (!future.isReady() && (executor.runOne() || executor.runBackgroundWork() > 0 ||
+                                 executor.waitForTask(std::chrono::minutes(1)))) {
     }
     if (!future.isReady()) throw std::logic_error("nothing left to run, and the result is pending");
     return future.get();

@@ -185,8 +185,6 @@ void Keystore::cancelOldest() {
     cancelTransaction();
 }
 
-namespace {
-
 void sortByOffset(KeptFrames& frames) {
     constexpr std::size_t kSmall = 256;
     if (frames.size() <= kSmall) {
@@ -197,9 +195,13 @@ void sortByOffset(KeptFrames& frames) {
     radixSort(frames, [](const KeptFrame& f) { return static_cast<std::uint64_t>(f.offset); });
 }
 
-}  // namespace
-
 KeptFrames Keystore::framesInFile() {
+    KeptFrames kept = framesInFileUnsorted();
+    sortByOffset(kept);
+    return kept;
+}
+
+KeptFrames Keystore::framesInFileUnsorted() {
     KeptFrames kept;
     std::size_t pendingFrames = 0;
     for (const auto& tx : m_pending) pendingFrames += tx.preImages.size();
@@ -216,7 +218,6 @@ KeptFrames Keystore::framesInFile() {
                 kept.push_back({it->second.offset, it->second.length, nullptr});
         }
     }
-    sortByOffset(kept);
     return kept;
 }
 

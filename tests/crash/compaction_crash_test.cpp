@@ -2,6 +2,7 @@
 // call the compaction makes, and each copy must open with the box's full content. Also the
 // order of flushes that makes the swap safe against power loss.
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -172,6 +173,79 @@ private:
     std::vector<FsCall> m_log;
 };
 
+// The copy running while writes go on: a crash before any call of the copy (the new file half
+// written), of the writes meanwhile, of the carry-over and of the swap opens with the content of
+// some point in the order of the writes, never an earlier one after a later.
+class CopyWhileWritingCrashTest : public ::testing::Test {
+protected:
+    TempDir dir{"varn_copy_crash"};
+    std::shared_ptr<FaultEnv> env = std::make_shared<FaultEnv>();
+    TestStore s{dir.str(), env, ManualExecutor::Background::Deferred};
+};
+
+TEST_F(CopyWhileWritingCrashTest, EveryIntermediateStateOpensWithAPointInTheWrites) {
+    auto box = s.open(kBox);
+    box->setCompactionStrategy([](std::int64_t, std::int64_t) { return false; });
+    for (int k = 0; k < 300; ++k) (void)box->put(k, valueText(k, 0));
+    for (int i = 1; i <= 200; ++i) (void)box->put(i % 300, valueText(i % 300, i));
+    s.executor.drain();
+    // Every state the writes pass through, in order.
+    std::vector<Content> states{contentOf(*box)};
+
+    TempDir snapshots("varn_copy_snapshots");
+    std::vector<std::pair<std::string, fs::path>> taken;
+    std::map<std::string, int> phases;
+    std::string phase = "start";
+    env->setObserver([&](const FsCall& call) {
+        const fs::path to = snapshots.path() / std::to_string(taken.size());
+        fs::create_directory(to);
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            if (entry.is_regular_file()) fs::copy_file(entry.path(), to / entry.path().filename());
+        taken.emplace_back(
+            phase + ": before " + fsOpName(call.op) + " " + fs::path(call.path).filename().string(),
+            to);
+        ++phases[phase];
+    });
+    auto compacted = box->compact();
+    s.executor.drain();
+    phase = "writes during the copy";
+    for (int i = 0; i < 6; ++i) {
+        if (i % 3 == 2)
+            (void)box->deleteKey(i * 11);
+        else
+            (void)box->put(i * 11, valueText(i * 11, 1000 + i));
+        s.executor.drain();
+        states.push_back(contentOf(*box));
+    }
+    phase = "copy";
+    s.executor.runBackgroundWork();
+    phase = "carry-over and swap";
+    s.executor.drain();
+    env->setObserver(nullptr);
+    ASSERT_TRUE(compacted.isReady());
+    ASSERT_FALSE(compacted.hasError());
+    for (const char* p : {"writes during the copy", "copy", "carry-over and swap"})
+        EXPECT_GT(phases[p], 0) << p;
+
+    std::size_t reached = 0;
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+        SCOPED_TRACE("snapshot " + std::to_string(i) + ", " + taken[i].first);
+        TestStore reopened(taken[i].second.string());
+        std::shared_ptr<BoxBase> b;
+        ASSERT_NO_THROW(b = reopened.open(kBox));
+        const Content content = contentOf(*b);
+        const auto at =
+            std::find(states.begin() + static_cast<std::ptrdiff_t>(reached), states.end(), content);
+        ASSERT_NE(at, states.end()) << "a state the writes never passed through, or an earlier one";
+        reached = static_cast<std::size_t>(at - states.begin());
+        EXPECT_FALSE(fs::exists(taken[i].second / (kBox + ".varnc")));
+        reopened.closeAll();
+    }
+    EXPECT_EQ(reached, states.size() - 1);
+    s.closeAll();
+    EXPECT_EQ(reopenContent(dir.str(), kBox), states.back());
+}
+
 class FlushOrderTest : public CompactionCrashFixture, public ::testing::Test {};
 
 // A power loss right after the swap must not leave a box file whose data never reached the
@@ -195,6 +269,35 @@ TEST_F(FlushOrderTest, CompactedFileIsFlushedBeforeTheSwapAndTheSwapAfterIt) {
             fs::equivalent(tracker->log()[i].path, dir.path()))
             directoryFlushed = true;
     EXPECT_TRUE(directoryFlushed) << "the rename was not made durable";
+}
+
+// With writes made during the copy, the frames carried over are flushed as well before the
+// rename.
+TEST_F(FlushOrderTest, CarriedOverFramesAreFlushedBeforeTheSwap) {
+    TestStore deferred{dir.str(), env, ManualExecutor::Background::Deferred};
+    auto b = deferred.open("carried");
+    b->setCompactionStrategy([](std::int64_t, std::int64_t) { return false; });
+    for (int i = 0; i < 100; ++i) (void)b->put(i % 10, valueText(i % 10, i));
+    deferred.executor.drain();
+    auto tracker = std::make_shared<FlushTracker>();
+    env->setObserver([tracker](const FsCall& call) { (*tracker)(call); });
+    auto done = b->compact();
+    deferred.executor.drain();
+    (void)b->put(3, valueText(3, 500));
+    deferred.executor.drain();
+    deferred.executor.runBackgroundWork();
+    deferred.executor.drain();
+    env->setObserver(nullptr);
+    ASSERT_TRUE(done.isReady());
+    ASSERT_FALSE(done.hasError());
+    ASSERT_EQ(tracker->renames().size(), 1u);
+    const auto& rename = tracker->renames().front();
+    EXPECT_FALSE(rename.unflushed) << "the carried-over frames replaced the box file unflushed";
+    bool directoryFlushed = false;
+    for (std::size_t i = rename.at; i < tracker->log().size(); ++i)
+        if (tracker->log()[i].op == FsOp::SyncDirectory) directoryFlushed = true;
+    EXPECT_TRUE(directoryFlushed) << "the rename was not made durable";
+    deferred.closeAll();
 }
 
 TEST_F(FlushOrderTest, ClosingFlushesTheBoxFile) {

@@ -699,6 +699,81 @@ INSTANTIATE_TEST_SUITE_P(
                       CompactionFaultCase{"FlushDirectory", FsOp::SyncDirectory, 1, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A fault at a step that comes after a copy made while writes went on: in the carry-over of
+// the frames written meanwhile, its flush, the swap. The compaction fails alone; the writes
+// made meanwhile keep their results and stay in the old file.
+struct CarryOverFaultCase {
+    const char* name;
+    FsOp op;
+    const char* pathSuffix;
+    bool fileReplaced;
+    bool inTheCopy = false;  // the fault hits the copy itself, the new file half written
+};
+void PrintTo(const CarryOverFaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CarryOverFaultTest : public ::testing::TestWithParam<CarryOverFaultCase> {
+protected:
+    std::string boxPath() const { return dir.file(kBox + ".varn"); }
+
+    TempDir dir{"varn_carry_fault"};
+    std::shared_ptr<FaultEnv> env = std::make_shared<FaultEnv>();
+    TestStore s{dir.str(), env, ManualExecutor::Background::Deferred};
+};
+
+TEST_P(CarryOverFaultTest, FailedSwapKeepsTheWritesMadeDuringTheCopy) {
+    const CarryOverFaultCase& c = GetParam();
+    auto box = s.open(kBox);
+    box->setCompactionStrategy([](std::int64_t, std::int64_t) { return false; });
+    for (int i = 0; i < 80; ++i) (void)box->put(i % 20, "value " + std::to_string(i));
+    s.executor.drain();
+    auto compacted = box->compact();
+    s.executor.drain();
+    const Bytes before = readBytes(boxPath());
+    const Frame meanwhile = Frame::put(7, "written during the copy");
+    auto write = box->put(meanwhile.key, meanwhile.value);
+    s.executor.drain();
+    if (c.inTheCopy) {
+        env->setPartialWriteShare(0.5);
+        env->failNth(c.op, 1, c.pathSuffix);
+    }
+    s.executor.runBackgroundWork();
+    // The copy is done: the next such call belongs to the carry-over or the swap.
+    if (!c.inTheCopy) env->failNth(c.op, 1, c.pathSuffix);
+    s.executor.drain();
+
+    ASSERT_EQ(env->injectedCount(), 1) << "the fault did not fire";
+    EXPECT_EQ(ioErrorOf(compacted), env->lastInjected());
+    ASSERT_TRUE(write.isReady());
+    EXPECT_FALSE(write.hasError()) << "the write made meanwhile took the compaction's failure";
+    if (c.fileReplaced)
+        EXPECT_LT(readBytes(boxPath()).size(), before.size());
+    else
+        EXPECT_EQ(readBytes(boxPath()), concat(before, frameBytes(meanwhile)));
+    Content expected = contentOf(*box);
+    EXPECT_EQ(expected["i:7"], describe(Value("written during the copy")));
+    EXPECT_EQ(static_cast<std::int64_t>(readBytes(boxPath()).size()), box->writeOffset());
+    auto after = box->put("after", 42);
+    s.executor.drain();
+    EXPECT_FALSE(after.hasError()) << "the box is not usable after the failure";
+    expected["t:after"] = describe(Value(42));
+    s.closeAll();
+    EXPECT_EQ(reopenContent(dir.str(), kBox), expected);
+    EXPECT_FALSE(fs::exists(dir.file(kBox + ".varnc")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Compacting, CarryOverFaultTest,
+    ::testing::Values(CarryOverFaultCase{"WriteCopy", FsOp::Write, ".varnc", false, true},
+                      CarryOverFaultCase{"FlushCopy", FsOp::Sync, ".varnc", false, true},
+                      CarryOverFaultCase{"ReadCarriedFrames", FsOp::Read, ".varn", false},
+                      CarryOverFaultCase{"WriteCarriedFrames", FsOp::Write, ".varnc", false},
+                      CarryOverFaultCase{"FlushCarriedFrames", FsOp::Sync, ".varnc", false},
+                      CarryOverFaultCase{"Rename", FsOp::Rename, "", false},
+                      CarryOverFaultCase{"FlushDirectory", FsOp::SyncDirectory, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------------------
 // Another process holding the box (forked here; Windows has its own in tests/windows)
 

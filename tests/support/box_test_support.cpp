@@ -33,8 +33,9 @@ Content contentOf(const BoxBase& box) {
     return content;
 }
 
-TestStore::TestStore(const std::string& home, std::shared_ptr<Env> env)
-    : store(std::make_unique<BoxStore>(executor, std::move(env))) {
+TestStore::TestStore(const std::string& home, std::shared_ptr<Env> env,
+                     ManualExecutor::Background background)
+    : executor(background), store(std::make_unique<BoxStore>(executor, std::move(env))) {
     store->init(home);
     store->setConsole([this](const std::string& line) { console.push_back(line); });
 }
@@ -51,6 +52,7 @@ std::shared_ptr<BoxBase> TestStore::open(const std::string& name) {
 }
 
 void TestStore::closeAll() {
+    if (!store) return;  // destroyed by the test
     auto done = store->close();
     executor.drain();
     if (done.hasError()) std::rethrow_exception(done.error());

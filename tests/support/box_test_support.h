@@ -36,7 +36,8 @@ using Content = std::map<std::string, std::string>;
 
 // A store on its own executor, with its diagnostic lines collected instead of printed.
 struct TestStore {
-    explicit TestStore(const std::string& home, std::shared_ptr<Env> env = defaultEnv());
+    explicit TestStore(const std::string& home, std::shared_ptr<Env> env = defaultEnv(),
+                       ManualExecutor::Background background = ManualExecutor::Background::Inline);
     ~TestStore();
 
     std::shared_ptr<BoxBase> open(const std::string& name);

@@ -33,6 +33,7 @@ struct KeptFrame {
 };
 // In page blocks: fresh memory touched 4 KiB at a time cost a compaction more than its sort.
 using KeptFrames = PageArray<KeptFrame>;
+void sortByOffset(KeptFrames& frames);
 
 struct BoxEvent {
     Key key;
@@ -89,9 +90,15 @@ public:
     // Every frame the file must keep, sorted by offset: the live ones, and those that undoing
     // a pending change would bring back. The holders stay valid until the keystore changes.
     [[nodiscard]] KeptFrames framesInFile();
+    // The same in no particular order, for a caller that sorts them elsewhere.
+    [[nodiscard]] KeptFrames framesInFileUnsorted();
     // After a compaction copied `kept` (from framesInFile, unchanged since) one after the
     // other, each frame once: every offset follows its frame to the new file.
     void moveOffsets(const KeptFrames& kept);
+    // Every field that holds a frame's place in the file (live, or kept for undoing a pending
+    // change), appended to `fields`: a compaction that ran while the keystore changed moves
+    // them all. Valid until the keystore changes.
+    void placesInFile(std::vector<std::int64_t*>& fields);
     void commitTransaction();
     // Undoes the oldest pending change, leaving keys that later changes wrote as they are.
     void cancelTransaction();
