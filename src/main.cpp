@@ -22,6 +22,8 @@
 #include "core/startup.h"
 #include "platform/platform_brightness.h"
 
+using namespace pantrelo;
+
 namespace {
 
 struct RunResult {

@@ -34,6 +34,8 @@
 #include "storage/frame.h"
 #include "storage/varn.h"
 
+using namespace pantrelo;
+
 using pantrelo::GroceryList;
 using pantrelo::ListItem;
 using pantrelo::UnitType;

@@ -39,6 +39,8 @@
 #include "map/view/tile_source.h"
 #include "map/view/web_mercator.h"
 
+using namespace pantrelo;
+
 namespace {
 
 struct Options {

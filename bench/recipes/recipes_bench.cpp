@@ -14,6 +14,8 @@
 
 #include "recipes/recipe_book.h"
 
+using namespace pantrelo;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

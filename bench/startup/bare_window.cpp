@@ -8,6 +8,8 @@
 #include "app/command_line.h"
 #include "app/launch_driver.h"
 
+using namespace pantrelo;
+
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     configureApplication(app);

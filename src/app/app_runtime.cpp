@@ -23,6 +23,8 @@
 #include "settings/settings_model.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 AppRuntime::AppRuntime(std::unique_ptr<PlatformBrightness> brightness, Configuration configuration,
                        QObject* parent)
     : QObject(parent),
@@ -131,3 +133,5 @@ void AppRuntime::shutdown() {
     m_store->setUnobservedFailureHandler(nullptr);
     m_store->setRecoveryHandler(nullptr);
 }
+
+}  // namespace pantrelo

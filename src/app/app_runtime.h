@@ -15,6 +15,9 @@ namespace varn {
 class BoxStore;
 }
 class QQmlEngine;
+
+namespace pantrelo {
+
 class QtExecutor;
 class ModelRegistry;
 class MessageHostKey;
@@ -70,3 +73,5 @@ private:
     std::unique_ptr<TileServer> m_tileServer;
     bool m_closed = false;
 };
+
+}  // namespace pantrelo

@@ -14,6 +14,8 @@
 #include "core/logging.h"
 #include "core/startup.h"
 
+namespace pantrelo {
+
 namespace {
 
 // The mark at the two sizes drawn for it; the window system scales it for the rest. The
@@ -69,3 +71,5 @@ int reportStartupFailure(const StartupFailure& failure, const LaunchOptions& opt
     QGuiApplication::exec();
     return kFailedStart;
 }
+
+}  // namespace pantrelo

@@ -8,6 +8,8 @@
 #include "backup/backup_cli.h"
 #include "core/terminal.h"
 
+namespace pantrelo {
+
 namespace {
 
 QString dashed(const QString& name) {
@@ -244,3 +246,5 @@ int CommandLine::runWithoutWindow(const QString& home) const {
                                         "pantrelo bez opcji wiersza poleceń."));
     return kExitUsage;
 }
+
+}  // namespace pantrelo

@@ -9,6 +9,8 @@
 
 #include "app/launch_driver.h"
 
+namespace pantrelo {
+
 struct CommandLine {
     enum class Action {
         Window,        // the application's window, with `launch`
@@ -36,3 +38,5 @@ struct CommandLine {
     // documents folder `home`. The exit status.
     [[nodiscard]] int runWithoutWindow(const QString& home) const;
 };
+
+}  // namespace pantrelo

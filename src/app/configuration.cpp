@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QUrl>
 
+namespace pantrelo {
+
 namespace {
 
 QString normalizedTileServer(QString root) {
@@ -122,3 +124,5 @@ Configuration Configuration::load(const QString& path, const QProcessEnvironment
                          "pantrelo.conf."));
     return config;
 }
+
+}  // namespace pantrelo

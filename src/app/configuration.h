@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace pantrelo {
+
 class Configuration {
 public:
     static constexpr const char* kFileName = "pantrelo.conf";
@@ -56,3 +58,5 @@ private:
     QString m_overpassUrl = QStringLiteral("https://overpass-api.de/api/interpreter");
     QStringList m_problems;
 };
+
+}  // namespace pantrelo

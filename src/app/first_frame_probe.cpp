@@ -10,6 +10,8 @@
 
 #include "core/terminal.h"
 
+namespace pantrelo {
+
 qint64 wallClockMicroseconds() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
@@ -69,3 +71,5 @@ void exitAfterFirstFrame(QQuickWindow& window) {
         },
         &window);
 }
+
+}  // namespace pantrelo

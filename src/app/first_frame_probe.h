@@ -9,6 +9,9 @@
 class QQuickWindow;
 
 // Microseconds since the Unix epoch.
+
+namespace pantrelo {
+
 [[nodiscard]] qint64 wallClockMicroseconds();
 // The peak resident memory of this process in KiB, or -1 where it is not known.
 [[nodiscard]] qint64 peakResidentKiB();
@@ -32,3 +35,5 @@ private:
 // Prints "first-frame-us=<time>", "peak-rss-kib=<memory>" and "cpu-ms=<time>" on stdout
 // and quits the application once `window` has shown its first frame.
 void exitAfterFirstFrame(QQuickWindow& window);
+
+}  // namespace pantrelo

@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QHash>
 
+namespace pantrelo {
+
 QStringList loadApplicationFonts(const QString& directory) {
     QStringList families;
     const QDir dir(directory);
@@ -33,3 +35,5 @@ QStringList loadApplicationFonts(const QString& directory) {
 QString defaultFontsDirectory() {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fonts"));
 }
+
+}  // namespace pantrelo

@@ -11,6 +11,8 @@
 #include "app/window_geometry.h"
 #include "core/terminal.h"
 
+namespace pantrelo {
+
 LaunchDriver::LaunchDriver(QQuickWindow& window, LaunchOptions options, int exitCode,
                            QObject* parent)
     : QObject(parent), m_window(&window), m_options(std::move(options)), m_exitCode(exitCode) {}
@@ -73,3 +75,5 @@ void LaunchDriver::grab() {
         Terminal::fail(QStringLiteral("could not save ") + line);
     QCoreApplication::exit(saved ? m_exitCode : 2);
 }
+
+}  // namespace pantrelo

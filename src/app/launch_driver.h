@@ -12,6 +12,8 @@
 
 class QQuickWindow;
 
+namespace pantrelo {
+
 struct LaunchOptions {
     QString screenshotPath;            // --screenshot FILE: save the window and quit
     QSize size;                        // --size WxH: logical size of the window
@@ -48,3 +50,5 @@ private:
     int m_exitCode;
     bool m_keepsGeometry = true;
 };
+
+}  // namespace pantrelo

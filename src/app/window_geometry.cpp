@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QWindow>
 
+namespace pantrelo {
+
 namespace {
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kMaximized = QStringLiteral("window/maximized");
@@ -51,3 +53,5 @@ void saveGeometryOnQuit(QWindow& window) {
         if (target) saveGeometry(*target);
     });
 }
+
+}  // namespace pantrelo

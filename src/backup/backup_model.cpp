@@ -12,6 +12,8 @@
 #include "core/model_registry.h"
 #include "storage/store.h"
 
+namespace pantrelo {
+
 namespace {
 QString localPath(const QUrl& file) {
     return file.isLocalFile() ? file.toLocalFile() : file.toString();
@@ -98,3 +100,5 @@ QVariantMap BackupModel::restoreInspected() {
                 {QStringLiteral("text"), describeError(std::current_exception())}};
     }
 }
+
+}  // namespace pantrelo

@@ -18,6 +18,8 @@ namespace varn {
 class BoxStore;
 }
 
+namespace pantrelo {
+
 class BackupModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Backup)
@@ -58,3 +60,5 @@ private:
     bool m_busy = false;
     bool m_restart = false;
 };
+
+}  // namespace pantrelo

@@ -5,6 +5,8 @@
 
 #include "core/save_status.h"
 
+namespace pantrelo {
+
 BoxSaver::BoxSaver(SaveStatus* status, Snapshot snapshot, Others others)
     : m_status(status),
       m_snapshot(std::move(snapshot)),
@@ -150,3 +152,5 @@ varn::Future<void> BoxSaver::writeAll(varn::BoxBase& box) {
     if (frames.empty()) return varn::Future<void>::ready();
     return box.writeFrames(std::move(frames));
 }
+
+}  // namespace pantrelo

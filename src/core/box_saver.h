@@ -16,6 +16,8 @@
 #include "core/save_status.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 class BoxSaver {
 public:
     using Entries = std::vector<std::pair<varn::Key, varn::Value>>;
@@ -74,3 +76,5 @@ private:
     // once it is detached.
     std::shared_ptr<BoxSaver*> m_self;
 };
+
+}  // namespace pantrelo

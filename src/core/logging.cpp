@@ -1,5 +1,7 @@
 #include "core/logging.h"
 
+namespace pantrelo {
+
 Q_LOGGING_CATEGORY(lcApp, "pantrelo.app", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcStorage, "pantrelo.storage", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcSave, "pantrelo.save", QtInfoMsg)
@@ -9,3 +11,5 @@ Q_LOGGING_CATEGORY(lcStores, "pantrelo.stores", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcRecipes, "pantrelo.recipes", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLists, "pantrelo.lists", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcBackup, "pantrelo.backup", QtInfoMsg)
+
+}  // namespace pantrelo

@@ -10,6 +10,9 @@
 #include <QLoggingCategory>
 
 // pantrelo.app: the window's start, the registry, the configuration
+
+namespace pantrelo {
+
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 // pantrelo.storage: the box store's start and mended boxes
 Q_DECLARE_LOGGING_CATEGORY(lcStorage)
@@ -27,3 +30,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcRecipes)
 Q_DECLARE_LOGGING_CATEGORY(lcLists)
 // pantrelo.backup: backup and restore
 Q_DECLARE_LOGGING_CATEGORY(lcBackup)
+
+}  // namespace pantrelo

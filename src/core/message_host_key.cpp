@@ -2,6 +2,8 @@
 
 #include "core/model_registry.h"
 
+namespace pantrelo {
+
 MessageHostKey::MessageHostKey(QObject* parent) : QObject(parent) {}
 
 void MessageHostKey::setHost(QObject* host) {
@@ -52,3 +54,5 @@ void MessageHostKey::onActionTriggered() {
 MessageHostKey* MessageHostKey::create(QQmlEngine* engine, QJSEngine*) {
     return ModelRegistry::singleton<MessageHostKey>(engine);
 }
+
+}  // namespace pantrelo

@@ -13,6 +13,8 @@
 class QQmlEngine;
 class QJSEngine;
 
+namespace pantrelo {
+
 class MessageHostKey : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -49,3 +51,5 @@ private:
     QPointer<QObject> m_host;
     std::function<void()> m_onAction;
 };
+
+}  // namespace pantrelo

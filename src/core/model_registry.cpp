@@ -5,6 +5,8 @@
 
 #include "core/logging.h"
 
+namespace pantrelo {
+
 namespace {
 
 // The registry of each engine. A table beside the engines, not a property on them: the
@@ -88,3 +90,5 @@ void ModelRegistry::warnNoSingleton(const QString& type) {
               "Models: no %s for this engine: no registry was installed, or it does not make one",
               qPrintable(type));
 }
+
+}  // namespace pantrelo

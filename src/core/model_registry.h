@@ -22,6 +22,8 @@
 
 class QJSEngine;
 
+namespace pantrelo {
+
 class ModelRegistry : public QObject {
     Q_OBJECT
 
@@ -148,3 +150,5 @@ private:
     // The declaration positions of the factories running now, innermost last.
     std::vector<int> m_constructing;
 };
+
+}  // namespace pantrelo

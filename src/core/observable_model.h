@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+namespace pantrelo {
+
 class ObservableModel : public QObject {
     Q_OBJECT
     Q_PROPERTY(int revision READ revision NOTIFY changed)
@@ -20,3 +22,5 @@ signals:
 private:
     int m_revision = 0;
 };
+
+}  // namespace pantrelo

@@ -8,6 +8,9 @@
 
 // Each task is posted as a queued call, so tasks run one at a time in the order posted,
 // between the other events of the loop.
+
+namespace pantrelo {
+
 class QtExecutor final : public varn::Executor {
 public:
     // `context` decides the thread; tasks posted after it is gone are dropped.
@@ -22,3 +25,5 @@ public:
 private:
     QPointer<QObject> m_context;
 };
+
+}  // namespace pantrelo

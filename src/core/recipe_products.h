@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+namespace pantrelo {
+
 class RecipeProductSource {
 public:
     virtual ~RecipeProductSource() = default;
     // Every ingredient line of every recipe, as written.
     [[nodiscard]] virtual std::vector<std::string> ingredientLines() const = 0;
 };
+
+}  // namespace pantrelo

@@ -12,7 +12,9 @@
 #include "core/model_registry.h"
 #include "core/save_texts.h"
 
-namespace texts = pantrelo::save_texts;
+namespace pantrelo {
+
+namespace texts = save_texts;
 
 SaveStatus::SaveStatus(QObject* parent) : QObject(parent) {
     m_retryTimer.setInterval(kRetryIntervalMs);
@@ -182,3 +184,5 @@ void SaveStatus::savedStateChanged() {
 SaveStatus* SaveStatus::create(QQmlEngine* engine, QJSEngine*) {
     return ModelRegistry::singleton<SaveStatus>(engine);
 }
+
+}  // namespace pantrelo

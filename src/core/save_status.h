@@ -20,6 +20,9 @@
 
 class QQmlEngine;
 class QJSEngine;
+
+namespace pantrelo {
+
 class BoxSaver;
 
 class SaveStatus : public QObject {
@@ -113,3 +116,5 @@ private:
     std::set<std::string> m_openFailuresShown;  // boxes told as not opened, until they open
     enum class CloseCheck { Idle, Waiting, Retrying } m_closeCheck = CloseCheck::Idle;
 };
+
+}  // namespace pantrelo

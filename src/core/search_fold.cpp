@@ -1,5 +1,7 @@
 #include "core/search_fold.h"
 
+namespace pantrelo {
+
 QString foldText(const QString& text) {
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
@@ -12,3 +14,5 @@ QString foldText(const QString& text) {
     }
     return out;
 }
+
+}  // namespace pantrelo

@@ -4,4 +4,8 @@
 
 #include <QString>
 
+namespace pantrelo {
+
 [[nodiscard]] QString foldText(const QString& text);
+
+}  // namespace pantrelo

@@ -11,7 +11,7 @@
 #include "storage/errors.h"
 #include "storage/varn.h"
 
-namespace box_names = pantrelo::box_names;
+namespace pantrelo {
 
 namespace {
 
@@ -133,3 +133,5 @@ std::optional<StartupFailure> startBoxStore(varn::BoxStore& store, const QString
     waitForFuture(store.close());
     return failure;
 }
+
+}  // namespace pantrelo

@@ -12,6 +12,9 @@ class BoxStore;
 }
 
 // Why start-up stopped, for the console and for the user.
+
+namespace pantrelo {
+
 struct StartupFailure {
     enum class Kind {
         NoDocumentsDirectory,  // the platform reported no documents directory
@@ -48,3 +51,5 @@ void registerAdapters(varn::BoxStore& store);
 
 // Runs the Qt event loop until `future` is ready.
 void waitForFuture(const varn::Future<void>& future);
+
+}  // namespace pantrelo

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace pantrelo {
+
 namespace {
 
 void writeLine(std::FILE* stream, const QString& text) {
@@ -23,3 +25,5 @@ void fail(const QString& text) {
 }
 
 }  // namespace Terminal
+
+}  // namespace pantrelo

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+namespace pantrelo {
+
 namespace Terminal {
 
 // Writes `text` and a line break on standard output.
@@ -14,3 +16,5 @@ void say(const QString& text);
 void fail(const QString& text);
 
 }  // namespace Terminal
+
+}  // namespace pantrelo

@@ -11,6 +11,8 @@
 #include "list/lists_model.h"
 #include "products/ingredient_line.h"
 
+namespace pantrelo {
+
 ItemSuggestions::ItemSuggestions(QObject* parent) : QAbstractListModel(parent) {}
 
 QString ItemSuggestions::fold(const QString& text) {
@@ -132,3 +134,5 @@ QVariantMap ItemSuggestions::get(int row) const {
             {QStringLiteral("quantityText"), data(at, QuantityTextRole)},
             {QStringLiteral("unit"), data(at, UnitRole)}};
 }
+
+}  // namespace pantrelo

@@ -12,6 +12,8 @@
 
 #include "records/list_records.h"
 
+namespace pantrelo {
+
 class GroceryListModel;
 class RecipeProductSource;
 
@@ -73,3 +75,5 @@ private:
     std::vector<Candidate> m_candidates;
     std::vector<int> m_shown;  // positions in m_candidates
 };
+
+}  // namespace pantrelo

@@ -6,6 +6,8 @@
 #include "list/list_pdf.h"
 #include "list/lists_model.h"
 
+namespace pantrelo {
+
 ListExport* ListExport::create(QQmlEngine* engine, QJSEngine* js) {
     return GroceryListModel::singletonPart(engine, js, &GroceryListModel::listExport);
 }
@@ -53,3 +55,5 @@ QString ListExport::printList(int index) const {
     if (pantrelo::printLists({list}, &error) == pantrelo::PrintResult::Failed) return error;
     return {};
 }
+
+}  // namespace pantrelo

@@ -7,12 +7,13 @@
 #include <QString>
 #include <QUrl>
 
-class GroceryListModel;
 class QQmlEngine;
 class QJSEngine;
+
 namespace pantrelo {
+
+class GroceryListModel;
 struct GroceryList;
-}
 
 class ListExport : public QObject {
     Q_OBJECT
@@ -43,3 +44,5 @@ private:
 
     const GroceryListModel& m_lists;
 };
+
+}  // namespace pantrelo

@@ -4,6 +4,8 @@
 
 #include "list/lists_model.h"
 
+namespace pantrelo {
+
 ListUndo* ListUndo::create(QQmlEngine* engine, QJSEngine* js) {
     return GroceryListModel::singletonPart(engine, js, &GroceryListModel::listUndo);
 }
@@ -70,3 +72,5 @@ void ListUndo::undo() {
         }
     }
 }
+
+}  // namespace pantrelo

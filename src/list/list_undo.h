@@ -13,9 +13,12 @@
 #include "records/list_records.h"
 #include "storage/varn.h"
 
-class GroceryListModel;
 class QQmlEngine;
 class QJSEngine;
+
+namespace pantrelo {
+
+class GroceryListModel;
 
 class ListUndo : public QObject {
     Q_OBJECT
@@ -52,3 +55,5 @@ private:
     GroceryListModel& m_model;
     Record m_record;
 };
+
+}  // namespace pantrelo

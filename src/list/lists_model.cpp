@@ -12,12 +12,8 @@
 #include "products/text.h"
 #include "records/box_names.h"
 
-using pantrelo::GroceryList;
-using pantrelo::ListItem;
-using pantrelo::UnitType;
+namespace pantrelo {
 
-namespace box_names = pantrelo::box_names;
-namespace products = pantrelo::products;
 using products::Section;
 
 // ---------------------------------------------------------------------------------------
@@ -962,3 +958,5 @@ void GroceryListModel::dropRow(int from, int to) {
     const int a = m_items.itemIndexAt(from), b = m_items.itemIndexAt(to);
     moveItem(a, b > a ? b + 1 : b);
 }
+
+}  // namespace pantrelo

@@ -22,6 +22,8 @@
 #include "records/list_records.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 class GroceryListModel;
 
 // The items of the current list as a list model, so that a view updates only the rows that
@@ -326,3 +328,5 @@ private:
     bool m_disposed = false;
     bool m_wordFormsAsked = false;
 };
+
+}  // namespace pantrelo

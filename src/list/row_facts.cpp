@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace pantrelo {
+
 void ListRowFacts::sync(const std::vector<ItemPtr>& items) {
     const std::size_t kept = std::min(items.size(), m_items.size());
     std::size_t same = 0;
@@ -121,3 +123,5 @@ const std::vector<ListRowFacts::ItemPtr>* ListRowFacts::rowsWithKey(const std::s
     const auto it = m_byKey.find(key);
     return it == m_byKey.end() ? nullptr : &it->second;
 }
+
+}  // namespace pantrelo

@@ -14,6 +14,8 @@
 #include "products/sections.h"
 #include "records/list_records.h"
 
+namespace pantrelo {
+
 class ListRowFacts {
 public:
     using ItemPtr = std::shared_ptr<pantrelo::ListItem>;
@@ -64,3 +66,5 @@ private:
     std::unordered_map<std::string, std::vector<ItemPtr>> m_byKey;
     bool m_indexValid = false;
 };
+
+}  // namespace pantrelo

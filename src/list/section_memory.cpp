@@ -2,7 +2,8 @@
 
 #include "records/box_names.h"
 
-namespace box_names = pantrelo::box_names;
+namespace pantrelo {
+
 using pantrelo::products::kSectionCount;
 using pantrelo::products::sectionFromInt;
 
@@ -126,3 +127,5 @@ void SectionMemory::setGrouped(bool grouped) {
 void SectionMemory::updatePositions() {
     for (int i = 0; i < kSectionCount; ++i) m_positions[int(m_order[std::size_t(i)])] = i;
 }
+
+}  // namespace pantrelo

@@ -15,6 +15,8 @@
 #include "products/sections.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 class SectionMemory : public QObject {
     Q_OBJECT
 
@@ -60,3 +62,5 @@ private:
     std::shared_ptr<varn::BoxBase> m_box;
     BoxSaver m_saver;
 };
+
+}  // namespace pantrelo

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QTimer>
 
+namespace pantrelo {
+
 void AppInfo::requestVersion() {
     QTimer::singleShot(0, this, [this] {
         const QString version = QCoreApplication::applicationVersion();
@@ -11,6 +13,8 @@ void AppInfo::requestVersion() {
     });
 }
 
-QByteArray pantrelo::userAgent() {
+QByteArray userAgent() {
     return QByteArrayLiteral("Pantrelo/" PANTRELO_VERSION " (desktop grocery app)");
 }
+
+}  // namespace pantrelo

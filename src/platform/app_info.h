@@ -8,10 +8,10 @@
 #include <QString>
 
 namespace pantrelo {
+
 // What every request to an outside service names itself as: "Pantrelo/<version>", as the
 // operators of the map tiles and of Overpass ask.
 [[nodiscard]] QByteArray userAgent();
-}  // namespace pantrelo
 
 class AppInfo : public QObject {
     Q_OBJECT
@@ -27,3 +27,5 @@ public:
 signals:
     void versionAnswered(const QString& version);
 };
+
+}  // namespace pantrelo

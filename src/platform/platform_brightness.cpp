@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <QSettings>
 
+namespace pantrelo {
+
 SystemBrightness::SystemBrightness(QObject* parent)
     : PlatformBrightness(parent), m_dark(readDark()) {
     if (qApp) qApp->installEventFilter(this);
@@ -41,3 +43,5 @@ void SystemBrightness::refresh() {
     m_dark = dark;
     emit brightnessChanged();
 }
+
+}  // namespace pantrelo

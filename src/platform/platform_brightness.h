@@ -3,6 +3,8 @@
 
 #include <QObject>
 
+namespace pantrelo {
+
 class PlatformBrightness : public QObject {
     Q_OBJECT
 
@@ -53,3 +55,5 @@ public:
 private:
     bool m_dark;
 };
+
+}  // namespace pantrelo

@@ -10,6 +10,8 @@
 
 class QGeoPositionInfoSource;
 
+namespace pantrelo {
+
 class PositionService : public QObject {
     Q_OBJECT
 
@@ -27,3 +29,5 @@ public:
     // device has none.
     [[nodiscard]] virtual QGeoPositionInfoSource* createLiveSource(QObject* parent) = 0;
 };
+
+}  // namespace pantrelo

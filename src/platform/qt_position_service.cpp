@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+namespace pantrelo {
+
 QGeoPositionInfoSource* QtPositionService::createSource(QObject* parent) {
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (environment.value(QLatin1String(kPositionVariable)) == QLatin1String("none"))
@@ -96,3 +98,5 @@ void QtPositionService::getCurrentPosition(
                                    }));
     m_source->requestUpdate(0);
 }
+
+}  // namespace pantrelo

@@ -16,6 +16,8 @@
 
 #include "platform/position_service.h"
 
+namespace pantrelo {
+
 class QtPositionService : public PositionService {
     Q_OBJECT
 
@@ -44,3 +46,5 @@ private:
     bool m_sourceMade = false;
     QPointer<QGeoPositionInfoSource> m_source;
 };
+
+}  // namespace pantrelo

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-namespace recipes {
+namespace pantrelo {
 
-using pantrelo::Recipe;
+namespace recipes {
 
 namespace {
 
@@ -133,3 +133,5 @@ std::vector<Entry> buildEntries(const std::vector<RecipePtr>& recipes,
 }
 
 }  // namespace recipes
+
+}  // namespace pantrelo

@@ -11,6 +11,8 @@
 #include "recipes/recipe_json.h"
 #include "records/recipe_record.h"
 
+namespace pantrelo {
+
 namespace recipes {
 
 // Ascending by the lower-case form, code unit by code unit; "Inne" last. Duplicates go.
@@ -60,3 +62,5 @@ struct EntryQuery {
                                               const EntryQuery& query);
 
 }  // namespace recipes
+
+}  // namespace pantrelo

@@ -2,6 +2,8 @@
 
 #include "recipes/import/recipe_draft.h"
 
+namespace pantrelo {
+
 RecipeImporter::RecipeImporter(QObject* parent) : QObject(parent) {
     connect(&m_fetch, &recipe_import::PageFetch::finished, this, &RecipeImporter::onFetched);
     connect(&m_fetch, &recipe_import::PageFetch::failed, this, &RecipeImporter::onFailed);
@@ -67,3 +69,5 @@ void RecipeImporter::setErrorText(const QString& text) {
     m_errorText = text;
     emit errorTextChanged();
 }
+
+}  // namespace pantrelo

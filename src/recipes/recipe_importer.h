@@ -9,6 +9,8 @@
 
 #include "recipes/import/page_fetch.h"
 
+namespace pantrelo {
+
 class RecipeImporter : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -55,3 +57,5 @@ private:
     QString m_errorText;
     int m_deadlineMs = recipe_import::PageFetch::kDeadlineMs;
 };
+
+}  // namespace pantrelo

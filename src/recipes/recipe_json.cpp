@@ -6,9 +6,9 @@
 
 #include "storage/utf8.h"
 
-namespace recipes {
+namespace pantrelo {
 
-using pantrelo::Recipe;
+namespace recipes {
 
 namespace {
 
@@ -435,3 +435,5 @@ BookReading readRecipeBook(const QByteArray& json) {
 }
 
 }  // namespace recipes
+
+}  // namespace pantrelo

@@ -7,6 +7,8 @@
 
 #include "records/recipe_record.h"
 
+namespace pantrelo {
+
 namespace recipes {
 
 using RecipePtr = std::shared_ptr<pantrelo::Recipe>;
@@ -21,3 +23,5 @@ struct BookReading {
 [[nodiscard]] BookReading readRecipeBook(const QByteArray& json);
 
 }  // namespace recipes
+
+}  // namespace pantrelo

@@ -11,11 +11,10 @@
 #include "records/box_names.h"
 #include "records/list_records.h"
 
-using pantrelo::Recipe;
+namespace pantrelo {
+
 using recipes::RecipePtr;
 using recipes::toQString;
-
-namespace box_names = pantrelo::box_names;
 
 namespace {
 
@@ -500,3 +499,5 @@ QVariantMap RecipeEntries::get(int row) const {
         out.insert(QString::fromLatin1(it.value()), data(index(row), it.key()));
     return out;
 }
+
+}  // namespace pantrelo

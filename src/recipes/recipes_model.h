@@ -21,6 +21,8 @@
 #include "recipes/recipe_book.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 class GroceryListModel;
 
 class RecipesModel : public ObservableModel, public RecipeProductSource {
@@ -207,3 +209,5 @@ private:
     recipes::EntryQuery m_query;
     std::vector<recipes::Entry> m_entries;
 };
+
+}  // namespace pantrelo

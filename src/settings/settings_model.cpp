@@ -6,6 +6,8 @@
 #include "records/box_names.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 namespace {
 constexpr const char* kThemeKey = "theme";
 constexpr const char* kDistanceKey = "distance";
@@ -139,3 +141,5 @@ void SettingsModel::load() {
         // The box was closed meanwhile; what was loaded stays.
     }
 }
+
+}  // namespace pantrelo

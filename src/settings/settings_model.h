@@ -19,6 +19,9 @@ namespace varn {
 class BoxBase;
 class BoxStore;
 }  // namespace varn
+
+namespace pantrelo {
+
 class PlatformBrightness;
 
 class SettingsModel : public ObservableModel {
@@ -105,3 +108,5 @@ private:
     qint64 m_storeDistance = kDefaultStoreDistance;
     QString m_storesSource;
 };
+
+}  // namespace pantrelo

@@ -5,6 +5,6 @@
 #include "recipe_page_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    (void)recipe_import::fuzz::readPageBytes(data, size);
+    (void)pantrelo::recipe_import::fuzz::readPageBytes(data, size);
     return 0;
 }

@@ -25,7 +25,7 @@ TEST(RecipePageCorpus, EverySeedReadsCleanly) {
     for (const auto& entry : fs::directory_iterator(RECIPE_PAGE_CORPUS_DIR)) {
         if (!entry.is_regular_file()) continue;
         const auto bytes = readAll(entry.path());
-        if (recipe_import::fuzz::readPageBytes(bytes.data(), bytes.size())) ++recipes;
+        if (pantrelo::recipe_import::fuzz::readPageBytes(bytes.data(), bytes.size())) ++recipes;
         ++files;
     }
     EXPECT_GE(files, 10u) << "the corpus is missing";
@@ -37,7 +37,7 @@ TEST(RecipePageCorpus, EverySeedReadsCleanly) {
 // Nesting that a page can ask for cheaply: deep JSON, deep elements, deep microdata items.
 TEST(RecipePageCorpus, DeepNestingIsBounded) {
     const auto read = [](const std::string& page) {
-        return recipe_import::fuzz::readPageBytes(
+        return pantrelo::recipe_import::fuzz::readPageBytes(
             reinterpret_cast<const std::uint8_t*>(page.data()), page.size());
     };
     std::string json = "<script type=\"application/ld+json\">";

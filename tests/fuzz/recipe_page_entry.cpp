@@ -6,7 +6,7 @@
 #include "recipes/import/recipe_draft.h"
 #include "recipes/import/recipe_page.h"
 
-namespace recipe_import::fuzz {
+namespace pantrelo::recipe_import::fuzz {
 
 bool readPageBytes(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes =
@@ -23,4 +23,4 @@ bool readPageBytes(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-}  // namespace recipe_import::fuzz
+}  // namespace pantrelo::recipe_import::fuzz

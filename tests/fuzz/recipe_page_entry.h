@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace recipe_import::fuzz {
+namespace pantrelo::recipe_import::fuzz {
 
 // Reads the page; returns whether it held a recipe. Crashes, hangs and sanitizer reports
 // are the failures the fuzzer looks for.
 bool readPageBytes(const std::uint8_t* data, std::size_t size);
 
-}  // namespace recipe_import::fuzz
+}  // namespace pantrelo::recipe_import::fuzz

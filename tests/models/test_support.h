@@ -12,6 +12,8 @@
 #include "core/startup.h"
 #include "storage/varn.h"
 
+using namespace pantrelo;
+
 // A box store whose file tasks run on the event loop, as in the application.
 struct EventLoopStore {
     explicit EventLoopStore(const QString& home) { store.init(home.toStdString()); }

@@ -8,6 +8,8 @@
 #include "app/command_line.h"
 #include "run_pantrelo.h"
 
+using namespace pantrelo;
+
 using Action = CommandLine::Action;
 
 namespace {

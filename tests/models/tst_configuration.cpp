@@ -4,6 +4,8 @@
 
 #include "app/configuration.h"
 
+using namespace pantrelo;
+
 class ConfigurationTest : public QObject {
     Q_OBJECT
 

@@ -15,6 +15,8 @@
 #include "map/stores/store_format.h"
 #include "qml_sources.h"
 
+using namespace pantrelo;
+
 namespace {
 
 const QString kIconDir = QStringLiteral(":/Pantrelo/icons");

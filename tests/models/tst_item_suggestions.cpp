@@ -9,6 +9,8 @@
 #include "recipes/recipes_model.h"
 #include "test_support.h"
 
+using namespace pantrelo;
+
 using pantrelo::GroceryList;
 using pantrelo::ListItem;
 using pantrelo::UnitType;

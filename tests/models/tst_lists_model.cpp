@@ -14,6 +14,8 @@
 #include "records/recipe_record.h"
 #include "test_support.h"
 
+using namespace pantrelo;
+
 using pantrelo::GroceryList;
 using pantrelo::ListItem;
 using pantrelo::UnitType;

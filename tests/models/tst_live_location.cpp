@@ -16,6 +16,8 @@
 #include "map/position/live_location.h"
 #include "platform/position_service.h"
 
+using namespace pantrelo;
+
 namespace {
 
 // A source that delivers the fixes a test hands it, whether it was started or not, as a real

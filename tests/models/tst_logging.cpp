@@ -12,6 +12,8 @@
 #include "core/save_status.h"
 #include "storage/varn.h"
 
+using namespace pantrelo;
+
 namespace {
 
 struct Logged {

@@ -9,6 +9,8 @@
 #include "map/stores/store_format.h"
 #include "map/view/web_mercator.h"
 
+using namespace pantrelo;
+
 namespace m = pantrelo::mercator;
 
 class MapMathTest : public QObject {

@@ -9,6 +9,8 @@
 #include "core/model_registry.h"
 #include "core/observable_model.h"
 
+using namespace pantrelo;
+
 namespace {
 
 // A model that notifies when poked and remembers what it was built from.

@@ -21,6 +21,8 @@
 #include "test_support.h"
 #include "tst_stores_support.h"
 
+using namespace pantrelo;
+
 using pantrelo::Store;
 using StorePtr = std::shared_ptr<const Store>;
 

@@ -6,6 +6,8 @@
 #include "map/position/position_model.h"
 #include "tst_stores_support.h"
 
+using namespace pantrelo;
+
 using Permission = PositionService::Permission;
 Q_DECLARE_METATYPE(PositionService::Permission)
 

@@ -15,6 +15,8 @@
 #include "recipes/recipes_model.h"
 #include "test_support.h"
 
+using namespace pantrelo;
+
 using pantrelo::Recipe;
 using recipes::RecipePtr;
 

@@ -17,6 +17,8 @@
 #include "support/fault_env.h"
 #include "test_support.h"
 
+using namespace pantrelo;
+
 using varn::IoCondition;
 using varn::faults::FaultEnv;
 using varn::faults::FsOp;

@@ -10,6 +10,8 @@
 #include "settings/settings_model.h"
 #include "test_support.h"
 
+using namespace pantrelo;
+
 namespace {
 
 using Sort = SettingsModel::RecipesSort;

@@ -21,6 +21,8 @@
 #include "settings/settings_model.h"
 #include "test_support.h"
 
+using namespace pantrelo;
+
 namespace {
 
 const QStringList kBoxFiles = {"grocerylists.varn", "stores.varn", "lastopenedlist.varn"};

@@ -14,6 +14,8 @@
 
 #include "platform/position_service.h"
 
+using namespace pantrelo;
+
 // One of our fake services: a Python process on a loopback address (127.0.0.1 unless given)
 // that prints "PORT <n>" first.
 class FakeServer {

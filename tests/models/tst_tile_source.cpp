@@ -12,6 +12,8 @@
 #include "platform/app_info.h"
 #include "tst_stores_support.h"
 
+using namespace pantrelo;
+
 using namespace pantrelo::tiles;
 
 namespace {

@@ -19,6 +19,8 @@
 #include "map/view/web_mercator.h"
 #include "platform/platform_brightness.h"
 
+using namespace pantrelo;
+
 // Counts every request the QML engine sends (pictures, rich text's images), so that a test can
 // show that nothing on screen reaches out by itself. Requests still go as usual.
 class NetworkProbe : public QObject, public QQmlNetworkAccessManagerFactory {

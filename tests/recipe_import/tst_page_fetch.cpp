@@ -9,6 +9,8 @@
 #include "fake_recipe_site.h"
 #include "recipes/import/page_fetch.h"
 
+using namespace pantrelo;
+
 using namespace recipe_import;
 
 namespace {

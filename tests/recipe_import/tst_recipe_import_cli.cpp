@@ -14,6 +14,8 @@
 #include "recipes/recipes_model.h"
 #include "records/recipe_record.h"
 
+using namespace pantrelo;
+
 namespace {
 
 const QString kPages = QStringLiteral(PANTRELO_SOURCE_DIR "/tests/fixtures/recipe_pages/");

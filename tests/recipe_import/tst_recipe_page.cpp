@@ -9,6 +9,8 @@
 #include "recipes/import/recipe_draft.h"
 #include "recipes/import/recipe_page.h"
 
+using namespace pantrelo;
+
 using namespace recipe_import;
 
 namespace {

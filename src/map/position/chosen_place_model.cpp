@@ -8,6 +8,8 @@
 #include "storage/frame.h"
 #include "storage/varn.h"
 
+namespace pantrelo {
+
 namespace {
 const varn::Key kName("name");
 const varn::Key kLatitude("latitude");
@@ -100,3 +102,5 @@ void ChosenPlaceModel::clear() {
     });
     emit changed();
 }
+
+}  // namespace pantrelo

@@ -18,6 +18,8 @@ class BoxBase;
 class BoxStore;
 }  // namespace varn
 
+namespace pantrelo {
+
 class ChosenPlaceModel : public ObservableModel {
     Q_OBJECT
     QML_ELEMENT
@@ -65,3 +67,5 @@ private:
     double m_latitude = 0;
     double m_longitude = 0;
 };
+
+}  // namespace pantrelo

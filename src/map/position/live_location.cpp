@@ -11,6 +11,8 @@
 #include "platform/position_service.h"
 #include "records/coordinates.h"
 
+namespace pantrelo {
+
 namespace {
 // How often the source is asked for a fix while the map is shown.
 constexpr int kUpdateIntervalMs = 1000;
@@ -135,3 +137,5 @@ void LiveLocation::applyHeading() {
     m_heading = azimuth;
     emit changed();
 }
+
+}  // namespace pantrelo

@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QPointer>
 
+namespace pantrelo {
+
 class PositionService;
 
 class LiveLocation : public QObject {
@@ -81,3 +83,5 @@ private:
     bool m_hasHeading = false;
     double m_heading = 0;
 };
+
+}  // namespace pantrelo

@@ -5,6 +5,8 @@
 #include "core/message_host_key.h"
 #include "records/coordinates.h"
 
+namespace pantrelo {
+
 namespace {
 // The toolkit's usual duration of a transient message.
 constexpr int kMessageMs = 4000;
@@ -102,3 +104,5 @@ void PositionModel::giveUp(const QString& problem) {
 void PositionModel::onPermissionDenied(const QString& text) {
     if (m_messages) m_messages->showMessage(text, kMessageMs);
 }
+
+}  // namespace pantrelo

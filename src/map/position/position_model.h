@@ -16,6 +16,8 @@
 #include "core/observable_model.h"
 #include "platform/position_service.h"
 
+namespace pantrelo {
+
 class MessageHostKey;
 
 class PositionModel : public ObservableModel {
@@ -82,3 +84,5 @@ private:
     QString m_problem;
     QTimer* m_noFix = nullptr;
 };
+
+}  // namespace pantrelo

@@ -6,7 +6,7 @@
 #include "records/box_names.h"
 #include "storage/varn.h"
 
-using pantrelo::Store;
+namespace pantrelo {
 
 FavoriteStoresModel::FavoriteStoresModel(varn::BoxStore& store, SaveStatus* saveStatus,
                                          StoreHours* hours, QObject* parent)
@@ -128,3 +128,5 @@ void FavoriteStoresModel::refresh(const StorePtr& store) {
         }
     }
 }
+
+}  // namespace pantrelo

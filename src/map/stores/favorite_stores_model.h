@@ -22,6 +22,8 @@ class BoxBase;
 class BoxStore;
 }  // namespace varn
 
+namespace pantrelo {
+
 class StoreHours;
 
 class FavoriteStoresModel : public ObservableModel {
@@ -87,3 +89,5 @@ private:
     std::vector<std::pair<std::string, StorePtr>> m_favorites;
     StoreListModel* m_stores;
 };
+
+}  // namespace pantrelo

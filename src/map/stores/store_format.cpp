@@ -43,8 +43,6 @@ bool isOpenableWebsite(const QString& address) {
            !url.host().isEmpty();
 }
 
-}  // namespace pantrelo
-
 QVariantList StoreFormat::getDetails(const QVariantMap& store) const {
     QVariantList rows;
     const auto row = [&rows](const char* title, const char* icon, const QString& value,
@@ -81,3 +79,5 @@ bool StoreFormat::openWebsite(const QString& address) const {
     if (!pantrelo::isOpenableWebsite(address)) return false;
     return QDesktopServices::openUrl(QUrl(address, QUrl::StrictMode));
 }
+
+}  // namespace pantrelo

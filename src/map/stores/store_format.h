@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 namespace pantrelo {
+
 // The number formatted for the region it names (parsed without a default region); the text
 // as given when that fails or no formatter is built in.
 [[nodiscard]] QString formatPhoneNumber(const QString& number);
@@ -16,7 +17,6 @@ namespace pantrelo {
 [[nodiscard]] QString websiteLinkText(const QString& address);
 // Only http and https addresses are opened: the address comes from an outside service.
 [[nodiscard]] bool isOpenableWebsite(const QString& address);
-}  // namespace pantrelo
 
 class StoreFormat : public QObject {
     Q_OBJECT
@@ -41,3 +41,5 @@ public:
     // Hands the address to the platform's URL opener; false when it is not opened.
     Q_INVOKABLE bool openWebsite(const QString& address) const;
 };
+
+}  // namespace pantrelo

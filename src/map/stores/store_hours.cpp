@@ -5,6 +5,9 @@
 
 // The box opens as every model's does, but with no status to tell: the hours are a cache
 // that every answer fills again, so without the box this session's answers still show them.
+
+namespace pantrelo {
+
 StoreHours::StoreHours(varn::BoxStore& store, QObject* parent)
     : ObservableModel(parent), m_opener(nullptr, {}) {
     m_opener.open(store, pantrelo::box_names::kStoreHours,
@@ -67,3 +70,5 @@ void StoreHours::write(const std::vector<std::pair<std::string, QString>>& chang
     } catch (const std::exception&) {
     }
 }
+
+}  // namespace pantrelo

@@ -14,6 +14,8 @@
 #include "core/box_saver.h"
 #include "core/observable_model.h"
 
+namespace pantrelo {
+
 class StoreHours : public ObservableModel {
     Q_OBJECT
 
@@ -46,3 +48,5 @@ private:
     // handler of unobserved failures.
     BoxSaver m_opener;
 };
+
+}  // namespace pantrelo

@@ -8,8 +8,7 @@
 #include "map/stores/store_format.h"
 #include "map/view/web_mercator.h"
 
-using pantrelo::OpeningHours;
-using pantrelo::Store;
+namespace pantrelo {
 
 namespace {
 
@@ -324,3 +323,5 @@ double StoreListModel::distanceOf(const Store& s) const {
     return pantrelo::distance(m_centre->latitude(), m_centre->longitude(), latitudeOf(s),
                               longitudeOf(s));
 }
+
+}  // namespace pantrelo

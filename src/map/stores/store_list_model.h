@@ -18,6 +18,8 @@
 #include "map/stores/opening_hours.h"
 #include "records/store_record.h"
 
+namespace pantrelo {
+
 class StoreListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -147,3 +149,5 @@ private:
     bool m_orderByDistance = false;
     bool m_openOnly = false;
 };
+
+}  // namespace pantrelo

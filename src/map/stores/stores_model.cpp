@@ -13,10 +13,9 @@
 #include "settings/settings_model.h"
 #include "storage/varn.h"
 
-using pantrelo::Store;
-using Kind = pantrelo::StoresAnswer::Kind;
+namespace pantrelo {
 
-namespace box_names = pantrelo::box_names;
+using Kind = pantrelo::StoresAnswer::Kind;
 
 namespace {
 constexpr int kFailedMessageMs = 10000;
@@ -269,3 +268,5 @@ StoresModel* makeStoresModel(ModelRegistry& models, varn::BoxStore& store,
     model->followSettings(settings);
     return model;
 }
+
+}  // namespace pantrelo

@@ -21,6 +21,9 @@
 namespace varn {
 class BoxStore;
 }
+
+namespace pantrelo {
+
 class PositionModel;
 class FavoriteStoresModel;
 class ChosenPlaceModel;
@@ -147,3 +150,5 @@ private:
 [[nodiscard]] StoresModel* makeStoresModel(ModelRegistry& models, varn::BoxStore& store,
                                            std::shared_ptr<pantrelo::StoresSource> source,
                                            MessageHostKey* messages);
+
+}  // namespace pantrelo

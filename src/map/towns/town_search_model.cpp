@@ -98,8 +98,6 @@ const Town* Towns::nearest(double latitude, double longitude, double maxKm) cons
     return best;
 }
 
-}  // namespace pantrelo
-
 TownSearchModel::TownSearchModel(QObject* parent)
     : TownSearchModel(pantrelo::Towns::builtIn(), parent) {}
 
@@ -151,3 +149,5 @@ QString TownSearchModel::nameOfPoint(double latitude, double longitude) const {
     return QStringLiteral("%1, %2").arg(polish.toString(latitude, 'f', 4),
                                         polish.toString(longitude, 'f', 4));
 }
+
+}  // namespace pantrelo

@@ -40,8 +40,6 @@ private:
     std::vector<Town> m_towns;
 };
 
-}  // namespace pantrelo
-
 class TownSearchModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -78,3 +76,5 @@ private:
     QString m_query;
     std::vector<const pantrelo::Town*> m_rows;
 };
+
+}  // namespace pantrelo

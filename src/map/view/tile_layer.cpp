@@ -10,6 +10,8 @@
 #include "map/view/tile_source.h"
 #include "map/view/web_mercator.h"
 
+namespace pantrelo {
+
 using namespace pantrelo::tiles;
 using pantrelo::mercator::kMaxZoom;
 using pantrelo::mercator::kMinZoom;
@@ -255,3 +257,5 @@ QSGNode* TileLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->setMatrix(matrix);
     return root;
 }
+
+}  // namespace pantrelo

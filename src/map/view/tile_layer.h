@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSet>
 
+namespace pantrelo {
+
 class TileSource;
 
 class TileLayer : public QQuickItem {
@@ -80,3 +82,5 @@ private:
     bool m_nodesDirty = true;
     int m_tilesShown = 0;
 };
+
+}  // namespace pantrelo

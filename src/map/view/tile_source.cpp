@@ -10,6 +10,8 @@
 
 #include "platform/app_info.h"
 
+namespace pantrelo {
+
 using namespace pantrelo::tiles;
 
 TileSource::TileSource(QString root, const QString& cacheDirectory, qint64 memoryBytes,
@@ -118,3 +120,5 @@ void TileSource::fail(quint64 key) {
     m_failed.insert(key);
     emit tileReady(key);
 }
+
+}  // namespace pantrelo

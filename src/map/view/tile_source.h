@@ -13,7 +13,11 @@
 #include <QSet>
 #include <QString>
 
-namespace pantrelo::tiles {
+class QNetworkReply;
+
+namespace pantrelo {
+
+namespace tiles {
 
 // A tile as one number: zoom, column and row (columns and rows below 2^18 at zoom 18).
 [[nodiscard]] constexpr quint64 keyOf(int z, int x, int y) {
@@ -29,9 +33,7 @@ namespace pantrelo::tiles {
     return int(key & 0x1FFFFFFF);
 }
 
-}  // namespace pantrelo::tiles
-
-class QNetworkReply;
+}  // namespace tiles
 
 class TileSource : public QObject {
     Q_OBJECT
@@ -85,3 +87,5 @@ private:
     QSet<quint64> m_failed;
     QHash<quint64, Load> m_inFlight;
 };
+
+}  // namespace pantrelo

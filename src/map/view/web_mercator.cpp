@@ -6,7 +6,9 @@
 
 #include "core/model_registry.h"
 
-namespace pantrelo::mercator {
+namespace pantrelo {
+
+namespace mercator {
 
 namespace {
 
@@ -53,7 +55,7 @@ QPoint tileOf(double lat, double lng, int zoom) {
             static_cast<int>(std::clamp(std::floor(p.y() / kTileSize), 0.0, last))};
 }
 
-}  // namespace pantrelo::mercator
+}  // namespace mercator
 
 namespace {
 
@@ -75,3 +77,5 @@ QString MapMath::tileServer() const {
     if (m_tileServer.isEmpty()) return tileServerOf(qmlEngine(this));
     return m_tileServer;
 }
+
+}  // namespace pantrelo

@@ -8,7 +8,9 @@
 #include <QQmlEngine>
 #include <QString>
 
-namespace pantrelo::mercator {
+namespace pantrelo {
+
+namespace mercator {
 
 constexpr int kTileSize = 256;
 constexpr int kMinZoom = 0;
@@ -26,7 +28,7 @@ constexpr int kMaxProjectedZoom = 30;
 // The tile that holds the point at a whole zoom.
 [[nodiscard]] QPoint tileOf(double lat, double lng, int zoom);
 
-}  // namespace pantrelo::mercator
+}  // namespace mercator
 
 // The root of the map's tiles, {z}/{x}/{y}.png under it, as the configuration names it; the
 // runtime provides it in the registry. Empty means no tiles are asked for.
@@ -76,3 +78,5 @@ public:
 private:
     QString m_tileServer;
 };
+
+}  // namespace pantrelo

@@ -2,6 +2,8 @@
 
 #include <QMetaProperty>
 
+namespace pantrelo {
+
 namespace {
 
 bool number(const QQuickItem* item, const char* name, double& out) {
@@ -69,3 +71,5 @@ void WorldLayer::watch(QQuickItem* item) {
     connect(item, &QQuickItem::widthChanged, this, &WorldLayer::placeSender, Qt::UniqueConnection);
     connect(item, &QQuickItem::heightChanged, this, &WorldLayer::placeSender, Qt::UniqueConnection);
 }
+
+}  // namespace pantrelo

@@ -8,6 +8,8 @@
 #include <QtQml/qqmlregistration.h>
 #include <QQuickItem>
 
+namespace pantrelo {
+
 class WorldLayer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -41,3 +43,5 @@ private:
     double m_worldSize = 256;
     QPointF m_anchor;
 };
+
+}  // namespace pantrelo

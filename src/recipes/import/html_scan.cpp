@@ -2,6 +2,8 @@
 
 #include "recipes/import/page_text.h"
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 namespace {
@@ -153,3 +155,5 @@ bool HtmlScanner::readTag(HtmlToken& token) {
 }
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 struct HtmlToken {
@@ -42,3 +44,5 @@ private:
 [[nodiscard]] bool isVoidElement(QStringView name);
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 namespace {
@@ -318,3 +320,5 @@ QString PageFetch::networkMessage() const {
 }
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

@@ -15,6 +15,8 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 struct FetchedPage {
@@ -96,3 +98,5 @@ private:
 };
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

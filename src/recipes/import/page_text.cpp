@@ -5,6 +5,8 @@
 #include <QStringDecoder>
 #include <array>
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 namespace {
@@ -342,3 +344,5 @@ QStringList cleanLines(const QString& text) {
 }
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 // The page's text. The character set comes from a byte-order mark, then `contentType` (the
@@ -29,3 +31,5 @@ namespace recipe_import {
 [[nodiscard]] QStringList cleanLines(const QString& text);
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

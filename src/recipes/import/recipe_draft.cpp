@@ -4,6 +4,8 @@
 
 #include "recipes/import/page_text.h"
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 namespace {
@@ -68,3 +70,5 @@ QString noRecipeMessage() {
 }
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

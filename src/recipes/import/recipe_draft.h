@@ -8,6 +8,8 @@
 
 #include "recipes/import/recipe_page.h"
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 struct RecipeDraft {
@@ -33,3 +35,5 @@ struct RecipeDraft {
 [[nodiscard]] QString countsText(int ingredients, int steps);
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

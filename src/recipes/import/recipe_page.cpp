@@ -10,6 +10,8 @@
 #include "recipes/import/html_scan.h"
 #include "recipes/import/page_text.h"
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 namespace {
@@ -518,3 +520,5 @@ std::optional<PageRecipe> readRecipePage(QStringView html) {
 }
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo

@@ -9,6 +9,8 @@
 #include <QStringView>
 #include <optional>
 
+namespace pantrelo {
+
 namespace recipe_import {
 
 // One line of the preparation: a step, or the name of a section of steps.
@@ -39,3 +41,5 @@ struct PageRecipe {
 [[nodiscard]] QString repairJson(QStringView json);
 
 }  // namespace recipe_import
+
+}  // namespace pantrelo
