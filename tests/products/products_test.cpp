@@ -563,7 +563,7 @@ TEST(DeferredStartTest, HeldStartsRunOnceOnRelease) {
         int started;
     };
     const Case cases[] = {
-        {"r", 1}, {"rr", 2}, {"h", 0}, {"hr", 0}, {"hrrr", 0}, {"hrrl", 1},
+        {"r", 1},    {"rr", 2}, {"h", 0},    {"hr", 0},     {"hrrr", 0}, {"hrrl", 1},
         {"hrlr", 2}, {"hl", 0}, {"hrll", 1}, {"hrlhrl", 2}, {"lr", 1},
     };
     for (const Case& c : cases) {
