@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/configuration.h"
+#include "app/first_frame_probe.h"
 #include "app/fonts.h"
 #include "app/launch_driver.h"
 #include "app/qml_modules.h"
@@ -21,6 +22,7 @@
 #include "core/logging.h"
 #include "core/startup.h"
 #include "platform/platform_brightness.h"
+#include "products/catalog.h"
 
 using namespace pantrelo;
 
@@ -51,6 +53,8 @@ RunResult runWindow(const LaunchOptions& options) {
     // The application's modules are served from the resources (qrc:/Pantrelo/...).
     engine.addImportPath(QStringLiteral("qrc:/"));
     runtime.install(engine);
+    // The word forms wait for the first frame (products/catalog.h).
+    products::Catalog::holdPreload();
     engine.load(QUrl(QStringLiteral("qrc:/Pantrelo/App.qml")));
     auto* window = engine.rootObjects().isEmpty()
                        ? nullptr
@@ -58,6 +62,8 @@ RunResult runWindow(const LaunchOptions& options) {
     if (!window) return {1, false};
     LaunchDriver driver(*window, options);
     driver.show();
+    new FirstFrameProbe(
+        *window, [](qint64) { products::Catalog::releasePreload(); }, window);
     const int status = QApplication::exec();
     return {status, runtime.backup() && runtime.backup()->restartRequested()};
 }

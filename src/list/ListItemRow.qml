@@ -63,13 +63,17 @@ Item {
             itemMenu.popup(menuButton, 0, menuButton.height)
     }
 
-    SectionHeader {
-        visible: row.showHeader
+    // Made only for a row that opens a section: most rows never show one, and no row does
+    // before the word forms have grouped the list.
+    Loader {
+        active: row.showHeader
         width: row.width
         height: row.headerSpace
-        sectionId: row.sectionId
-        owner: row.owner
-        view: row.view
+        sourceComponent: SectionHeader {
+            sectionId: row.sectionId
+            owner: row.owner
+            view: row.view
+        }
     }
 
     Item {

@@ -23,7 +23,8 @@ Rectangle {
     property ListFlows flows
     readonly property bool hovered: mouse.containsMouse
     readonly property alias pressed: mouse.pressed
-    readonly property alias menu: menu
+    // Made when first opened: the side panel does not make a menu for every list at start.
+    property Menu menu: null
     // Room that the entry needs to show its name whole, with the buttons of the current one.
     readonly property real neededWidth: 16 + icon.width + 12 + nameLabel.implicitWidth + 8
                                         + actionsWidth + 24
@@ -57,6 +58,8 @@ Rectangle {
         return deleteList()
     }
     function openMenu(x, y) {
+        if (!menu)
+            menu = menuComponent.createObject(entry)
         menu.popup(entry, x === undefined ? 40 : x, y === undefined ? entry.height : y)
     }
     function focusNeighbour(step) {
@@ -192,45 +195,47 @@ Rectangle {
         visible: entry.activeFocus
     }
 
-    Menu {
-        id: menu
-        objectName: "listEntryMenu"
-        MenuItem {
-            objectName: "renameEntry"
-            text: "Zmień nazwę"
-            onTriggered: entry.renameThis()
-        }
-        MenuItem {
-            objectName: "deleteEntry"
-            text: "Usuń"
-            Material.foreground: AppColors.red
-            onTriggered: entry.deleteThis()
-        }
-        MenuSeparator {}
-        // Sharing acts on the current list, as in the narrow layout's list bar.
-        MenuItem {
-            objectName: "copyAsTextEntry"
-            text: "Kopiuj jako tekst"
-            onTriggered: { entry.navigateToList(); entry.flows.copyAsText() }
-        }
-        MenuItem {
-            objectName: "saveAsPdfEntry"
-            text: "Zapisz jako PDF…"
-            onTriggered: { entry.navigateToList(); entry.flows.saveAsPdf() }
-        }
-        MenuItem {
-            objectName: "printEntry"
-            text: "Drukuj…"
-            onTriggered: { entry.navigateToList(); entry.flows.print() }
-        }
-        MenuSeparator {}
-        // Grouping holds for every list.
-        MenuItem {
-            objectName: "groupBySectionEntry"
-            text: "Grupuj według działów"
-            checkable: true
-            checked: GroceryListModel.grouped
-            onTriggered: GroceryListModel.grouped = checked
+    Component {
+        id: menuComponent
+        Menu {
+            objectName: "listEntryMenu"
+            MenuItem {
+                objectName: "renameEntry"
+                text: "Zmień nazwę"
+                onTriggered: entry.renameThis()
+            }
+            MenuItem {
+                objectName: "deleteEntry"
+                text: "Usuń"
+                Material.foreground: AppColors.red
+                onTriggered: entry.deleteThis()
+            }
+            MenuSeparator {}
+            // Sharing acts on the current list, as in the narrow layout's list bar.
+            MenuItem {
+                objectName: "copyAsTextEntry"
+                text: "Kopiuj jako tekst"
+                onTriggered: { entry.navigateToList(); entry.flows.copyAsText() }
+            }
+            MenuItem {
+                objectName: "saveAsPdfEntry"
+                text: "Zapisz jako PDF…"
+                onTriggered: { entry.navigateToList(); entry.flows.saveAsPdf() }
+            }
+            MenuItem {
+                objectName: "printEntry"
+                text: "Drukuj…"
+                onTriggered: { entry.navigateToList(); entry.flows.print() }
+            }
+            MenuSeparator {}
+            // Grouping holds for every list.
+            MenuItem {
+                objectName: "groupBySectionEntry"
+                text: "Grupuj według działów"
+                checkable: true
+                checked: GroceryListModel.grouped
+                onTriggered: GroceryListModel.grouped = checked
+            }
         }
     }
 }

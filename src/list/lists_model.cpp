@@ -360,10 +360,35 @@ void ListItemsModel::refresh() {
             return;
         }
     }
+    if (a == b && reorderInPlace(std::move(next))) return;
     beginResetModel();
     m_rows = std::move(next);
     endResetModel();
     if (a != b) emit countChanged();
+}
+
+bool ListItemsModel::reorderInPlace(Rows&& next) {
+    // The same rows in another order (the grouping came, as when the word forms arrive, or
+    // went, or the sections were reordered): a view keeps its delegates and reads every row
+    // again, where a reset would destroy them and make them anew.
+    const std::size_t n = m_rows.items.size();
+    if (next.items.size() != n) return false;
+    std::unordered_map<const ListItem*, int> rowIn;
+    rowIn.reserve(n);
+    for (std::size_t r = 0; r < n; ++r) rowIn.emplace(next.items[r].get(), int(r));
+    if (rowIn.size() != n) return false;
+    for (const auto& item : m_rows.items)
+        if (!rowIn.count(item.get())) return false;
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList persistent = persistentIndexList();
+    QModelIndexList moved;
+    moved.reserve(persistent.size());
+    for (const QModelIndex& at : persistent)
+        moved.append(index(rowIn.at(m_rows.items[std::size_t(at.row())].get())));
+    m_rows = std::move(next);
+    changePersistentIndexList(persistent, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    return true;
 }
 
 void ListItemsModel::announceDerived(const Rows& now, const std::function<int(int)>& before) {

@@ -81,7 +81,8 @@ private:
     // The items shown: the current list's, or none.
     [[nodiscard]] const std::vector<ItemPtr>* items() const;
     // Takes the rows from the current list again and tells the view the least change that
-    // gets it there: one row in, out or moved, changed rows, or a reset.
+    // gets it there: one row in, out or moved, changed rows, the same rows reordered, or a
+    // reset.
     void refresh();
     // When the list is the rows plus a few items appended: inserts their rows alone, each at
     // the end of its section; false, and nothing changes, otherwise.
@@ -107,6 +108,9 @@ private:
     // new row): tells the view of the rows whose section, section start or place in the
     // list changed, which a move or an insertion does not carry.
     void announceDerived(const Rows& now, const std::function<int(int)>& before);
+    // When `next` holds the same rows in another order: takes them as one layout change;
+    // false, and nothing changes, otherwise.
+    bool reorderInPlace(Rows&& next);
 
     GroceryListModel& m_owner;
     Rows m_rows;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "products/text.h"
 
@@ -116,7 +117,37 @@ std::string dictionaryDirectory() {
 
 std::atomic<bool> g_sharedReady{false};
 
+DeferredStart& sharedPreload() {
+    static DeferredStart start([] { std::thread([] { (void)Catalog::shared(); }).detach(); });
+    return start;
+}
+
 }  // namespace
+
+void DeferredStart::request() {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_held) {
+            m_wanted = true;
+            return;
+        }
+    }
+    m_start();
+}
+
+void DeferredStart::hold() {
+    std::lock_guard lock(m_mutex);
+    m_held = true;
+}
+
+void DeferredStart::release() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = false;
+        if (!std::exchange(m_wanted, false)) return;
+    }
+    m_start();
+}
 
 std::string stripEnding(const std::string& word) {
     // Longest first; the stem keeps at least three bytes.
@@ -219,7 +250,15 @@ const Catalog& Catalog::shared() {
 
 void Catalog::preload() {
     if (g_sharedReady) return;
-    std::thread([] { (void)shared(); }).detach();
+    sharedPreload().request();
+}
+
+void Catalog::holdPreload() {
+    sharedPreload().hold();
+}
+
+void Catalog::releasePreload() {
+    sharedPreload().release();
 }
 
 bool Catalog::sharedReady() {

@@ -4,6 +4,7 @@
 // the dictionary, from the table and a rule that strips common endings.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,22 @@ private:
     mutable std::mutex m_mutex;  // hunspell is not safe to call from two threads
 };
 
+// A start that may be held back for a while: asked for while held, it runs on release, once.
+class DeferredStart {
+public:
+    explicit DeferredStart(std::function<void()> start) : m_start(std::move(start)) {}
+    // Runs the start now, or on release while held.
+    void request();
+    void hold();
+    void release();
+
+private:
+    std::function<void()> m_start;
+    std::mutex m_mutex;
+    bool m_held = false;
+    bool m_wanted = false;
+};
+
 class Catalog {
 public:
     explicit Catalog(std::unique_ptr<Stemmer> stemmer);
@@ -50,6 +67,12 @@ public:
     [[nodiscard]] static const Catalog& shared();
     // Starts shared() on a thread of its own, so that the first use need not wait.
     static void preload();
+    // While held, preload() waits for the release: the window's first frame goes first, as
+    // the dictionary takes a start's share of CPU and memory that the frame cannot use (the
+    // rows show ungrouped until the word forms are there in any case). shared() itself
+    // never waits for the release.
+    static void holdPreload();
+    static void releasePreload();
     [[nodiscard]] static bool sharedReady();
 
     // The product's words in their dictionary forms, less the small words ("z", "do"),

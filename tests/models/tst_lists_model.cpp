@@ -63,6 +63,8 @@ struct ViewMirror {
     explicit ViewMirror(ListItemsModel& m) : model(m) {
         fetchAll();
         QObject::connect(&m, &QAbstractItemModel::modelReset, [this] { fetchAll(); });
+        // After a layout change a view reads every row again into the delegates it has.
+        QObject::connect(&m, &QAbstractItemModel::layoutChanged, [this] { fetchAll(); });
         QObject::connect(&m, &QAbstractItemModel::rowsInserted,
                          [this](const QModelIndex&, int first, int last) {
                              for (int r = first; r <= last; ++r)
@@ -821,6 +823,40 @@ private slots:
             for (int i = 0; i < items->rowCount(); ++i)
                 QCOMPARE(items->rowOfItem(items->itemIndexAt(i)), i);
         }
+    }
+
+    // Grouping on or off (as when the word forms arrive) keeps the rows a view holds: one
+    // layout change each, no reset, and an index held on a row follows its item.
+    void regroupingKeepsTheRows_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("grouping off") << stepsOf("g");
+        QTest::newRow("grouping off and on") << stepsOf("g g");
+        QTest::newRow("learned section between") << stepsOf("g S1=0 g");
+    }
+    void regroupingKeepsTheRows() {
+        QFETCH(QStringList, steps);
+        Run run(dir());
+        GroceryListModel model(run.s.store);
+        QTRY_VERIFY(model.sectionMemory().loaded());
+        model.addList(listOf("Sobota", {{"szampon", false},
+                                        {"mleko", false},
+                                        {"ziemniaki", false},
+                                        {"chleb", true},
+                                        {"jabłka", false}}));
+        auto* items = model.currentItems();
+        QAbstractItemModelTester tester(items,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ViewMirror view(*items);
+        const int milk = items->rowOfItem(1);
+        QPersistentModelIndex held(items->index(milk));
+        QSignalSpy resets(items, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(items, &QAbstractItemModel::layoutChanged);
+        for (const QString& step : steps) QVERIFY2(applyStep(model, step), qPrintable(step));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(layouts.count(), int(steps.count(QStringLiteral("g"))));
+        QCOMPARE(view.told(), freshRows(model));
+        QCOMPARE(held.row(), items->rowOfItem(1));
+        QCOMPARE(held.data(ListItemsModel::NameRole).toString(), QStringLiteral("mleko"));
     }
 
     // A product added joins the first unticked row of it that is on the list now, whatever

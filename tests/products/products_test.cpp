@@ -554,3 +554,26 @@ TEST(SectionTest, NamesAndOrder) {
     EXPECT_EQ(sectionFromInt(15), std::nullopt);
     EXPECT_EQ(sectionFromInt(-1), std::nullopt);
 }
+
+// The dictionary's preload held while the first frame is made: what is asked meanwhile
+// starts once, on release; unheld, each ask starts at once.
+TEST(DeferredStartTest, HeldStartsRunOnceOnRelease) {
+    struct Case {
+        const char* steps;  // r: request, h: hold, l: release
+        int started;
+    };
+    const Case cases[] = {
+        {"r", 1},    {"rr", 2}, {"h", 0},    {"hr", 0},     {"hrrr", 0}, {"hrrl", 1},
+        {"hrlr", 2}, {"hl", 0}, {"hrll", 1}, {"hrlhrl", 2}, {"lr", 1},
+    };
+    for (const Case& c : cases) {
+        int started = 0;
+        DeferredStart start([&started] { ++started; });
+        for (const char* s = c.steps; *s; ++s) {
+            if (*s == 'r') start.request();
+            if (*s == 'h') start.hold();
+            if (*s == 'l') start.release();
+        }
+        EXPECT_EQ(started, c.started) << c.steps;
+    }
+}

@@ -442,7 +442,8 @@ TestCase {
         const content = findChild(first, "rowContent")
         verify(header.mapToItem(first, 0, 0).y + header.height <= content.mapToItem(first, 0, 0).y + 1)
         // Only a section's first row carries the header.
-        verify(!findChild(row(screen, 1), "sectionHeader0").visible)
+        const below = findChild(row(screen, 1), "sectionHeader0")
+        verify(below === null || !below.visible)
         // Off: exactly the list's order, no headers.
         model.grouped = false
         tryCompare(screen.itemsView, "count", 5)
