@@ -215,7 +215,7 @@ Item {
     Shortcut {
         sequence: KeyboardShortcuts.sequence("listPrint")
         enabled: screen.itemDialog === null && !Dialogs.shellCovered
-        onActivated: shareFlows.print()
+        onActivated: shareFlows.printCurrentList()
     }
     Shortcut {
         sequence: KeyboardShortcuts.sequence("listAdd")

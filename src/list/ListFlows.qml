@@ -93,7 +93,7 @@ QtObject {
         return dialog
     }
 
-    function print() {
+    function printCurrentList() {
         const model = lists()
         const error = ListExport.printList(model.currentListIndex)
         if (error !== "")

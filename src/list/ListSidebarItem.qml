@@ -225,7 +225,7 @@ Rectangle {
             MenuItem {
                 objectName: "printEntry"
                 text: "Drukuj…"
-                onTriggered: { entry.navigateToList(); entry.flows.print() }
+                onTriggered: { entry.navigateToList(); entry.flows.printCurrentList() }
             }
             MenuSeparator {}
             // Grouping holds for every list.

@@ -140,7 +140,7 @@ Rectangle {
         MenuItem {
             objectName: "printEntry"
             text: "Drukuj…"
-            onTriggered: flows.print()
+            onTriggered: flows.printCurrentList()
         }
         MenuSeparator {}
         MenuItem {
