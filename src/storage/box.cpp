@@ -252,6 +252,7 @@ void BoxBase::drain() {
         }
     }
     m_drainPosted = false;
+    m_swappedThisPass = false;
 }
 
 std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t size) {
@@ -385,8 +386,9 @@ void BoxBase::settle(Promise<std::int64_t>& promise, std::int64_t key, std::exce
 
 void BoxBase::afterWrite(Promise<void>& promise) {
     // A box closed meanwhile is not compacted; its write has succeeded all the same. While a
-    // compaction's copy runs, the next one waits for a write after it.
-    if (!m_open || m_copy ||
+    // compaction's copy runs, the next one waits for a write after it, and after a swap for
+    // a write in a later pass.
+    if (!m_open || m_copy || m_swappedThisPass ||
         !m_strategy(static_cast<std::int64_t>(m_keystore.length()), m_keystore.deletedEntries())) {
         confirmWrite(promise, nullptr);
         return;
@@ -513,7 +515,10 @@ void BoxBase::finishCompaction() {
     }
     copy->closeFiles();
     // On failure the flag stays set: this box is not compacted again until reopened.
-    if (!error) m_compactionScheduled = false;
+    if (!error) {
+        m_compactionScheduled = false;
+        m_swappedThisPass = true;
+    }
     settle(promise, error);
     releaseHeldResults();
     std::vector<Promise<void>> waiting = std::move(m_compactAfterCopy);

@@ -248,6 +248,10 @@ private:
     std::unique_ptr<FileLock> m_lockFile;
     std::int64_t m_writeOffset = 0;
     bool m_compactionScheduled = false;
+    // A compaction swapped in its new file since the last pass over the queue ended: the next
+    // one the strategy asks for starts in a later pass, so that one turn does not pay for a
+    // swap and a snapshot both.
+    bool m_swappedThisPass = false;
     // The compaction whose copy runs, its result, and the compact() calls made meanwhile
     // (they get one more compaction after it).
     std::shared_ptr<CompactionCopy> m_copy;
