@@ -409,7 +409,13 @@ void BoxBase::confirmWrite(Promise<void>& promise, std::exception_ptr error) {
 }
 
 void BoxBase::releaseHeldResults() {
+    // Tens of thousands after a long copy, each state cold by now: the state of one some way
+    // ahead is loaded while this one is settled, so that the misses overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < std::min(kAhead, m_heldResults.size()); ++i)
+        m_heldResults[i].first.prefetch();
     while (!m_heldResults.empty()) {
+        if (m_heldResults.size() > kAhead) m_heldResults[kAhead].first.prefetch();
         auto [promise, error] = std::move(m_heldResults.front());
         m_heldResults.pop_front();
         settle(promise, std::move(error));
