@@ -28,8 +28,6 @@ constexpr std::size_t kMaxSpareWrites = 16384;
 // the swap; more go in another round off the owning thread first.
 constexpr std::uint64_t kCarriedAtTheSwap = 64 << 10;
 constexpr int kMaxCopyRounds = 4;
-// The list of offset fields a swap moves is kept for the next one up to this many.
-constexpr std::size_t kMaxKeptPlaceFields = std::size_t(1) << 20;
 }  // namespace
 
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
@@ -561,10 +559,7 @@ void BoxBase::swapInCopy(CompactionCopy& copy) {
     m_tailDirty = false;  // what lay past the end went with the old file
     // Every place before `end` was in the snapshot, as only frames written since can be live
     // or restorable that were not live or restorable then.
-    m_placeFields.clear();
-    m_keystore.placesInFile(m_placeFields);
-    copy.offsets().moveAll(m_placeFields, end);
-    if (m_placeFields.capacity() > kMaxKeptPlaceFields) m_placeFields = {};
+    copy.offsets().moveAll(m_keystore, end);
     env.syncDirectory(m_directory);  // makes the rename itself durable
 }
 

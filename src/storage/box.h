@@ -259,7 +259,6 @@ private:
     std::vector<Promise<void>> m_compactAfterCopy;
     // The results of the writes made while the copy runs.
     std::deque<std::pair<Promise<void>, std::exception_ptr>> m_heldResults;
-    std::vector<std::int64_t*> m_placeFields;  // kept from one swap to the next
     // A failed append could not be cut back: bytes of undone changes may lie past
     // writeOffset, and must go before anything is appended or the box is closed.
     bool m_tailDirty = false;
