@@ -28,8 +28,6 @@ constexpr std::size_t kMaxSpareWrites = 16384;
 // the swap; more go in another round off the owning thread first.
 constexpr std::uint64_t kCarriedAtTheSwap = 64 << 10;
 constexpr int kMaxCopyRounds = 4;
-// The list of offset fields a swap moves is kept for the next one up to this many.
-constexpr std::size_t kMaxKeptPlaceFields = std::size_t(1) << 20;
 }  // namespace
 
 bool defaultCompactionStrategy(std::int64_t entries, std::int64_t deletedEntries) {
@@ -252,6 +250,7 @@ void BoxBase::drain() {
         }
     }
     m_drainPosted = false;
+    m_swappedThisPass = false;
 }
 
 std::exception_ptr BoxBase::appendBytes(const std::uint8_t* data, std::size_t size) {
@@ -385,8 +384,9 @@ void BoxBase::settle(Promise<std::int64_t>& promise, std::int64_t key, std::exce
 
 void BoxBase::afterWrite(Promise<void>& promise) {
     // A box closed meanwhile is not compacted; its write has succeeded all the same. While a
-    // compaction's copy runs, the next one waits for a write after it.
-    if (!m_open || m_copy ||
+    // compaction's copy runs, the next one waits for a write after it, and after a swap for
+    // a write in a later pass.
+    if (!m_open || m_copy || m_swappedThisPass ||
         !m_strategy(static_cast<std::int64_t>(m_keystore.length()), m_keystore.deletedEntries())) {
         confirmWrite(promise, nullptr);
         return;
@@ -407,7 +407,13 @@ void BoxBase::confirmWrite(Promise<void>& promise, std::exception_ptr error) {
 }
 
 void BoxBase::releaseHeldResults() {
+    // Tens of thousands after a long copy, each state cold by now: the state of one some way
+    // ahead is loaded while this one is settled, so that the misses overlap.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < std::min(kAhead, m_heldResults.size()); ++i)
+        m_heldResults[i].first.prefetch();
     while (!m_heldResults.empty()) {
+        if (m_heldResults.size() > kAhead) m_heldResults[kAhead].first.prefetch();
         auto [promise, error] = std::move(m_heldResults.front());
         m_heldResults.pop_front();
         settle(promise, std::move(error));
@@ -513,7 +519,10 @@ void BoxBase::finishCompaction() {
     }
     copy->closeFiles();
     // On failure the flag stays set: this box is not compacted again until reopened.
-    if (!error) m_compactionScheduled = false;
+    if (!error) {
+        m_compactionScheduled = false;
+        m_swappedThisPass = true;
+    }
     settle(promise, error);
     releaseHeldResults();
     std::vector<Promise<void>> waiting = std::move(m_compactAfterCopy);
@@ -550,10 +559,7 @@ void BoxBase::swapInCopy(CompactionCopy& copy) {
     m_tailDirty = false;  // what lay past the end went with the old file
     // Every place before `end` was in the snapshot, as only frames written since can be live
     // or restorable that were not live or restorable then.
-    m_placeFields.clear();
-    m_keystore.placesInFile(m_placeFields);
-    copy.offsets().moveAll(m_placeFields, end);
-    if (m_placeFields.capacity() > kMaxKeptPlaceFields) m_placeFields = {};
+    copy.offsets().moveAll(m_keystore, end);
     env.syncDirectory(m_directory);  // makes the rename itself durable
 }
 

@@ -248,6 +248,10 @@ private:
     std::unique_ptr<FileLock> m_lockFile;
     std::int64_t m_writeOffset = 0;
     bool m_compactionScheduled = false;
+    // A compaction swapped in its new file since the last pass over the queue ended: the next
+    // one the strategy asks for starts in a later pass, so that one turn does not pay for a
+    // swap and a snapshot both.
+    bool m_swappedThisPass = false;
     // The compaction whose copy runs, its result, and the compact() calls made meanwhile
     // (they get one more compaction after it).
     std::shared_ptr<CompactionCopy> m_copy;
@@ -255,7 +259,6 @@ private:
     std::vector<Promise<void>> m_compactAfterCopy;
     // The results of the writes made while the copy runs.
     std::deque<std::pair<Promise<void>, std::exception_ptr>> m_heldResults;
-    std::vector<std::int64_t*> m_placeFields;  // kept from one swap to the next
     // A failed append could not be cut back: bytes of undone changes may lie past
     // writeOffset, and must go before anything is appended or the box is closed.
     bool m_tailDirty = false;

@@ -147,24 +147,29 @@ std::int64_t OffsetMap::find(std::int64_t offset) const {
     return m_new[static_cast<std::size_t>(it - m_old.begin())];
 }
 
-void OffsetMap::moveAll(std::span<std::int64_t* const> fields, std::uint64_t end) const {
-    // The fields lie in key order, their offsets in no order: a field some way ahead, and the
-    // table entry of one nearer, are fetched while this one is moved, so that the misses
-    // overlap.
+void OffsetMap::moveAll(Keystore& keystore, std::uint64_t end) const {
+    // The places come in key order, their offsets in no order: the table entry of each is
+    // fetched when it comes, and it is moved kAhead places later, while the frame that holds
+    // it is still in the cache, so that the misses overlap. One walk over the frames, which
+    // a list of the fields made first would take twice.
     constexpr std::size_t kAhead = 16;
     const auto oldEnd = static_cast<std::int64_t>(end);
     const auto carried = static_cast<std::int64_t>(m_copied) - oldEnd;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i + 2 * kAhead < fields.size()) __builtin_prefetch(fields[i + 2 * kAhead]);
-        if (i + kAhead < fields.size()) {
-            const std::int64_t ahead = *fields[i + kAhead];
-            const auto bucket =
-                static_cast<std::size_t>(static_cast<std::uint64_t>(ahead) >> m_shift);
-            if (ahead < oldEnd && bucket < m_shifts.size()) __builtin_prefetch(&m_shifts[bucket]);
-        }
-        std::int64_t& offset = *fields[i];
+    const auto move = [&](std::int64_t& offset) {
         offset = offset >= oldEnd ? offset + carried : find(offset);
-    }
+    };
+    std::int64_t* waiting[kAhead];
+    std::size_t seen = 0;
+    keystore.forEachPlaceInFile([&](std::int64_t& offset) {
+        const auto bucket = static_cast<std::size_t>(static_cast<std::uint64_t>(offset) >> m_shift);
+        if (offset < oldEnd && bucket < m_shifts.size()) __builtin_prefetch(&m_shifts[bucket]);
+        std::int64_t*& slot = waiting[seen % kAhead];
+        if (seen >= kAhead) move(*slot);
+        slot = &offset;
+        ++seen;
+    });
+    for (std::size_t i = seen > kAhead ? seen - kAhead : 0; i < seen; ++i)
+        move(*waiting[i % kAhead]);
 }
 
 // ---------------------------------------------------------------------------------------

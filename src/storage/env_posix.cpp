@@ -231,8 +231,11 @@ private:
         // The reservation grows with the log, so that a large box maps rarely and a small
         // one keeps little zeroed space. It stops at 1 MiB: bringing its pages in is the
         // longest wait of an append (about 0.6 ms per MiB), which a larger one only makes
-        // rarer, not shorter.
-        std::uint64_t length = std::clamp(offset / 4, kMinReservation, kMaxReservation);
+        // rarer, not shorter. A handle's first is the smallest: a compaction's swap reopens
+        // the log, and the first append after it runs in the same turn as the swap.
+        std::uint64_t length = m_mappedBefore
+                                   ? std::clamp(offset / 4, kMinReservation, kMaxReservation)
+                                   : kMinReservation;
         length = std::max<std::uint64_t>(length, offset - base + size);
         length = (length + page - 1) & ~(page - 1);
         if (retryOnInterrupt([&] {
@@ -253,6 +256,7 @@ private:
         m_map = static_cast<char*>(map);
         m_mapBase = base;
         m_mapLength = length;
+        m_mappedBefore = true;
 #ifdef MADV_POPULATE_WRITE
         // One call brings the pages in instead of a fault every 4 KiB of appends; a kernel
         // without it faults them in one by one below.
@@ -303,6 +307,7 @@ private:
     std::string m_path;
     bool m_log;
     bool m_mappable = true;
+    bool m_mappedBefore = false;
     std::uint64_t m_end = 0;          // a log's logical length
     std::uint64_t m_reservedEnd = 0;  // the file's length on disk while it exceeds m_end
     char* m_map = nullptr;

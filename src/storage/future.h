@@ -179,6 +179,8 @@ public:
     [[nodiscard]] bool isDone() const { return m_state->done; }
     // True once a then() callback waits for the result: someone will see a failure.
     [[nodiscard]] bool observed() const { return !m_state->callbacks.empty(); }
+    // Starts loading the result's state, for a caller about to settle many results in a row.
+    void prefetch() const noexcept { __builtin_prefetch(m_state.get()); }
 
     void setValue(Stored value = Stored{}) {
         if (m_state->done) return;

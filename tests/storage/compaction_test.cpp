@@ -142,6 +142,41 @@ TEST_F(CopyInProgressTest, ResultsComeInTheOrderOfTheWrites) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
+// The write that shares a pass with the swap does not start the next compaction, though the
+// strategy asks for one: the write of the next pass does, and every result still comes in
+// the order of the writes.
+TEST_F(CopyInProgressTest, NextCompactionStartsInThePassAfterTheSwap) {
+    std::vector<int> order;
+    box->setCompactionStrategy([](std::int64_t, std::int64_t dead) { return dead > 0; });
+    auto record = [&order](int i) {
+        return [&order, i](const Future<void>&) { order.push_back(i); };
+    };
+    box->put(0, text(0, 1)).then(record(0));
+    s.executor.drain();
+    ASSERT_TRUE(box->compactionRunning());
+    for (int i = 1; i <= 3; ++i) box->put(i, text(i, 1)).then(record(i));
+    s.executor.drain();
+    s.executor.runBackgroundWork();  // the copy ends and posts the swap
+    box->put(4, text(4, 1)).then(record(4));
+    s.executor.drain();  // the swap, then the write
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_FALSE(box->compactionRunning());
+    EXPECT_FALSE(box->compactionScheduled()) << "a snapshot in the swap's pass";
+    EXPECT_GT(box->stats().deadFrames, 0) << "the dead frames of the writes meanwhile";
+    auto fifth = box->put(5, text(5, 1));
+    fifth.then(record(5));
+    s.executor.drain();
+    EXPECT_TRUE(box->compactionRunning()) << "the next pass's write starts it";
+    EXPECT_FALSE(fifth.isReady()) << "its result is the compaction's";
+    s.executor.runBackgroundWork();
+    s.executor.drain();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_FALSE(fifth.hasError());
+    const Content content = contentOf(*box);
+    s.closeAll();
+    EXPECT_EQ(reopenContent(dir.str(), kBox), content);
+}
+
 // However the box or the store goes away during the copy, the thread is waited for and the
 // file holds everything, compacted.
 enum class Ending { CloseBox, CloseStore, DestroyStore };

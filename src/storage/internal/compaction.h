@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -36,10 +35,10 @@ public:
     // no copied frame had, -1 or a wrong place).
     [[nodiscard]] std::int64_t find(std::int64_t offset) const;
     [[nodiscard]] std::uint64_t copiedBytes() const { return m_copied; }
-    // Moves every place in `fields` to the new file: those before `end` (the copied length of
-    // the old file) by the map, those after it by where the frames carried over went, which
-    // follow the copied ones from copiedBytes() on.
-    void moveAll(std::span<std::int64_t* const> fields, std::uint64_t end) const;
+    // Moves every place `keystore` holds in the file to the new file: those before `end` (the
+    // copied length of the old file) by the map, those after it by where the frames carried
+    // over went, which follow the copied ones from copiedBytes() on.
+    void moveAll(Keystore& keystore, std::uint64_t end) const;
 
 private:
     std::vector<std::int64_t> m_old;  // ascending

@@ -170,8 +170,16 @@ public:
     // iterator's bookkeeping and the values it loads ahead.
     template <class Visit>
     void forEachFrame(Visit&& visit) {
-        for (Leaf* leaf = m_first; leaf; leaf = leaf->next)
+        for (Leaf* leaf = m_first; leaf; leaf = leaf->next) {
+            // Leaves lie anywhere in the heap, so a walk waits at the start of each: the
+            // places of the next one, and where the one after it begins, are loaded while
+            // this one is visited.
+            if (const Leaf* next = leaf->next) {
+                __builtin_prefetch(next->next);
+                for (int i = 0; i < next->count; ++i) __builtin_prefetch(&next->frames[i].offset);
+            }
             for (int i = 0; i < leaf->count; ++i) visit(leaf->frames[i]);
+        }
     }
 
     // Calls `visit(frames, count)` with the frames of each leaf in key order; `visit` must not

@@ -95,10 +95,22 @@ public:
     // After a compaction copied `kept` (from framesInFile, unchanged since) one after the
     // other, each frame once: every offset follows its frame to the new file.
     void moveOffsets(const KeptFrames& kept);
-    // Every field that holds a frame's place in the file (live, or kept for undoing a pending
-    // change), appended to `fields`: a compaction that ran while the keystore changed moves
-    // them all. Valid until the keystore changes.
-    void placesInFile(std::vector<std::int64_t*>& fields);
+    // Calls `visit(offset)` with every field that holds a frame's place in the file (live,
+    // or kept for undoing a pending change), the live ones in key order: a compaction that
+    // ran while the keystore changed moves them all. `visit` may change the fields it has
+    // been given, nothing else; they stay valid until the keystore changes.
+    template <class Visit>
+    void forEachPlaceInFile(Visit&& visit) {
+        // Negative offsets are provisional places of frames not written yet; they stay.
+        m_entries.forEachFrame([&visit](Frame& f) {
+            if (f.offset >= 0) visit(f.offset);
+        });
+        for (auto& tx : m_pending)
+            for (auto& [key, pre] : tx.preImages)
+                if (pre.offset >= 0) visit(pre.offset);
+        for (auto& [id, span] : m_resolved)
+            if (span.offset >= 0) visit(span.offset);
+    }
     void commitTransaction();
     // Undoes the oldest pending change, leaving keys that later changes wrote as they are.
     void cancelTransaction();
