@@ -239,7 +239,7 @@ TEST(Crc32, AgreesWithBitwiseReferenceOnRandomBuffers) {
     Bytes buffer(1200 + 16);
     for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
     // Every length up to past a few table blocks, from unaligned starts too.
-    for (std::size_t length = 0; length <= 1200; length += (length < 80 ? 1 : 37)) {
+    for (std::size_t length = 0; length <= 1200; length += (length < 300 ? 1 : 37)) {
         for (std::size_t start = 0; start < 8; start += 3) {
             const std::uint8_t* p = buffer.data() + start;
             ASSERT_EQ(crc32(p, length), referenceCrc(p, length))
