@@ -128,6 +128,15 @@ std::uint32_t crc32(std::uint32_t crc, const void* data, std::size_t size) noexc
         p += 16;
         size -= 16;
     }
+    // The tail four bytes at a time: a frame's CRC ends in up to 15 bytes, and byte steps
+    // wait on each other.
+    while (size >= 4) {
+        const std::uint32_t w = load32(p) ^ c;
+        c = kTables[3][w & 0xFF] ^ kTables[2][(w >> 8) & 0xFF] ^ kTables[1][(w >> 16) & 0xFF] ^
+            kTables[0][w >> 24];
+        p += 4;
+        size -= 4;
+    }
     while (size--) c = (c >> 8) ^ kTables[0][(c ^ *p++) & 0xFF];
     return ~c;
 }
