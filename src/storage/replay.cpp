@@ -1,12 +1,16 @@
 // The replay of a box file into a keystore: a hash table finds each frame's key among those
-// seen, the live keys are radix-sorted into key order, and the frames move into the index's
-// leaves in that order.
+// seen, the live keys are radix-sorted into key order while the values of the live frames are
+// read (on a second thread in a large box), and the frames move into the index's leaves in
+// that order.
 #include "storage/internal/replay.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <exception>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "storage/errors.h"
@@ -31,6 +35,39 @@ inline void prefetchMemory(const void* p) noexcept {
 
 constexpr std::size_t kLoadAhead = 16;
 
+// A live key in the sort: the eight bytes of its key that sort first, its staged slot and
+// whether it is a text (the slots stay below 2^31: a staged frame takes 56 bytes).
+struct WideRecord {
+    std::uint64_t prefixBytes;
+    std::uint32_t slotAndText;  // the top bit is set for a text key
+    std::uint32_t unused;
+    static WideRecord make(std::uint64_t prefix, std::uint32_t slot, bool text) {
+        return {prefix, slot | (text ? 0x80000000u : 0u), 0};
+    }
+    [[nodiscard]] std::uint64_t prefix() const { return prefixBytes; }
+    [[nodiscard]] std::uint32_t slot() const { return slotAndText & 0x7FFFFFFFu; }
+    [[nodiscard]] std::uint32_t isText() const { return slotAndText >> 31; }
+};
+// The same in twelve bytes: a quarter less memory, a little slower to sort (measured at
+// 100 000 entries: 1.5 ms of 24).
+struct NarrowRecord {
+    std::uint32_t prefixHigh;
+    std::uint32_t prefixLow;
+    std::uint32_t slotAndText;
+    static NarrowRecord make(std::uint64_t prefix, std::uint32_t slot, bool text) {
+        return {static_cast<std::uint32_t>(prefix >> 32), static_cast<std::uint32_t>(prefix),
+                slot | (text ? 0x80000000u : 0u)};
+    }
+    [[nodiscard]] std::uint64_t prefix() const {
+        return std::uint64_t{prefixHigh} << 32 | prefixLow;
+    }
+    [[nodiscard]] std::uint32_t slot() const { return slotAndText & 0x7FFFFFFFu; }
+    [[nodiscard]] std::uint32_t isText() const { return slotAndText >> 31; }
+};
+static_assert(sizeof(WideRecord) == 16 && sizeof(NarrowRecord) == 12);
+// Values of at least this many bytes in all are read on a thread of their own.
+constexpr std::size_t kValuesOnThreadBytes = std::size_t(16) << 20;
+
 }  // namespace
 
 struct Keystore::Replay::State {
@@ -52,6 +89,13 @@ struct Keystore::Replay::State {
     std::size_t waiting = 0;
     void apply(Frame&& frame, std::uint32_t tag);
     void flush();
+    // Makes the values of the lazy frames still live, reading `file` up to `end` into one
+    // arena of `bytes`.
+    void loadValues(File& file, std::uint64_t end, std::size_t bytes);
+    // The staged slots of the live keys in key order, into `order`; `shared` bytes lead
+    // every text key.
+    template <class Record>
+    void sortLive(std::size_t shared, PageArray<std::uint32_t>& order);
     std::size_t live = 0;
     std::int64_t dead = 0;
     std::uint64_t fileBytes = 0;
@@ -166,17 +210,8 @@ void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
     ++s.live;
 }
 
-void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
-    State& s = *m_state;
-    s.flush();
-    s.table.reset();
-    // The arena is sized exactly, from the sizes the scan found.
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < s.staged.size(); ++i) {
-        const Frame& f = s.slot(i);
-        if (f.lazy) bytes += ValueArena::footprint(deferredText(f).size);
-    }
-    if (bytes == 0) return;
+void Keystore::Replay::State::loadValues(File& file, std::uint64_t end, std::size_t bytes) {
+    State& s = *this;
     ValueArena arena(bytes);
     // The file again, front to back: the value of each frame that is still the live one.
     FileWindow window(file, end);
@@ -204,13 +239,93 @@ void Keystore::Replay::loadTexts(File& file, std::uint64_t end) {
         }
         offset += length;
     }
+    // Given back before the sort's tables are at their largest.
+    s.frameSlots.reset();
 }
 
-void Keystore::Replay::finish(Keystore& keystore) {
+template <class Record>
+void Keystore::Replay::State::sortLive(std::size_t shared, PageArray<std::uint32_t>& order) {
+    State& s = *this;
+    // In page blocks, as every large table of the replay: 4 KiB pages first touched one by
+    // one are slow to come by here.
+    PageArray<Record> records;
+    reservePages(records, s.live);
+    std::size_t texts = 0;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.deleted) continue;
+        std::uint64_t prefix = 0;
+        if (f.key.isInt()) {
+            prefix = static_cast<std::uint64_t>(f.key.asInt()) ^ (std::uint64_t{1} << 63);
+        } else {
+            const std::string_view t = f.key.asText();
+            for (std::size_t k = 0; k < 8; ++k) {
+                const std::size_t at = shared + k;
+                const unsigned char b =
+                    at < t.size() ? utf16OrderByte(static_cast<unsigned char>(t[at])) : 0;
+                prefix = prefix << 8 | b;
+            }
+        }
+        records.push_back(Record::make(prefix, static_cast<std::uint32_t>(i), f.key.isText()));
+        texts += f.key.isText() ? 1 : 0;
+    }
+    // Integer keys before texts, each by prefix; whole keys decide where prefixes tie.
+    radixSort(records, [](const Record& r) { return r.prefix(); });
+    if (texts != 0 && texts != records.size())
+        radixSort(records, [](const Record& r) { return std::uint64_t{r.isText()}; });
+    for (std::size_t i = 0; i < records.size();) {
+        std::size_t j = i + 1;
+        while (j < records.size() && records[j].prefix() == records[i].prefix() &&
+               records[j].isText() == records[i].isText())
+            ++j;
+        if (j - i > 1)
+            std::sort(records.begin() + i, records.begin() + j,
+                      [&s](const Record& a, const Record& b) {
+                          return Key::compareKeys(s.slot(a.slot()).key, s.slot(b.slot()).key) < 0;
+                      });
+        i = j;
+    }
+    reservePages(order, s.staged.size());
+    for (const Record& r : records) order.push_back(r.slot());
+}
+
+void Keystore::Replay::finish(Keystore& keystore, File& file, std::uint64_t end) {
     State& s = *m_state;
     s.flush();
     s.table.reset();
-    s.frameSlots.reset();
+    // The arena is sized exactly, from the sizes the scan found.
+    std::size_t valueBytes = 0;
+    for (std::size_t i = 0; i < s.staged.size(); ++i) {
+        const Frame& f = s.slot(i);
+        if (f.lazy) valueBytes += ValueArena::footprint(deferredText(f).size);
+    }
+    // The values are read on a second thread while this one sorts the keys: the sort reads
+    // only keys and the reading writes only values and their flags, each a member of its
+    // own in the same frames. Small boxes read them here: a thread costs more than they do.
+    std::exception_ptr loadError;
+    std::thread loader;
+    if (valueBytes >= kValuesOnThreadBytes) {
+        try {
+            loader = std::thread([&s, &file, end, valueBytes, &loadError] {
+                try {
+                    s.loadValues(file, end, valueBytes);
+                } catch (...) {
+                    loadError = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {  // no thread to be had: read them here
+        }
+    }
+    if (!loader.joinable()) {
+        if (valueBytes != 0) s.loadValues(file, end, valueBytes);
+        s.frameSlots.reset();
+    }
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable()) thread.join();
+        }
+    } join{loader};
 
     // Sort the live keys by an eight-byte prefix taken after what all texts share (at once
     // in memory, no key to follow), and compare whole keys only where prefixes tie.
@@ -232,55 +347,15 @@ void Keystore::Replay::finish(Keystore& keystore) {
     }
     if (shared == std::string_view::npos) shared = 0;
 
-    struct Record {
-        std::uint64_t prefix;
-        std::uint32_t slot;
-        std::uint32_t isText;
-    };
-    // In page blocks, as every large table of the replay: 4 KiB pages first touched one by
-    // one are slow to come by here.
-    PageArray<Record> records;
-    reservePages(records, s.live);
-    std::size_t texts = 0;
-    for (std::size_t i = 0; i < s.staged.size(); ++i) {
-        const Frame& f = s.slot(i);
-        if (f.deleted) continue;
-        std::uint64_t prefix = 0;
-        if (f.key.isInt()) {
-            prefix = static_cast<std::uint64_t>(f.key.asInt()) ^ (std::uint64_t{1} << 63);
-        } else {
-            const std::string_view t = f.key.asText();
-            for (std::size_t k = 0; k < 8; ++k) {
-                const std::size_t at = shared + k;
-                const unsigned char b =
-                    at < t.size() ? utf16OrderByte(static_cast<unsigned char>(t[at])) : 0;
-                prefix = prefix << 8 | b;
-            }
-        }
-        records.push_back({prefix, static_cast<std::uint32_t>(i), f.key.isText() ? 1u : 0u});
-        texts += f.key.isText() ? 1 : 0;
-    }
-    // Integer keys before texts, each by prefix; whole keys decide where prefixes tie.
-    radixSort(records, [](const Record& r) { return r.prefix; });
-    if (texts != 0 && texts != records.size())
-        radixSort(records, [](const Record& r) { return std::uint64_t{r.isText}; });
-    for (std::size_t i = 0; i < records.size();) {
-        std::size_t j = i + 1;
-        while (j < records.size() && records[j].prefix == records[i].prefix &&
-               records[j].isText == records[i].isText)
-            ++j;
-        if (j - i > 1)
-            std::sort(records.begin() + i, records.begin() + j,
-                      [&s](const Record& a, const Record& b) {
-                          return Key::compareKeys(s.slot(a.slot).key, s.slot(b.slot).key) < 0;
-                      });
-        i = j;
-    }
-
+    // Beside the reading of the values, the narrower records leave room for its buffers
+    // (the frames' slots and its window): the peak stays below that of reading first.
     PageArray<std::uint32_t> order;
-    reservePages(order, s.staged.size());
-    for (const Record& r : records) order.push_back(r.slot);
-    records.reset();
+    if (loader.joinable())
+        s.sortLive<NarrowRecord>(shared, order);
+    else
+        s.sortLive<WideRecord>(shared, order);
+    if (loader.joinable()) loader.join();
+    if (loadError) std::rethrow_exception(loadError);
     keystore.m_entries.adopt(s.staged, order);
     keystore.m_deletedEntries = s.dead;
     keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
