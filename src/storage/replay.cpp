@@ -8,6 +8,7 @@
 #include <array>
 #include <climits>
 #include <exception>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -65,6 +66,41 @@ struct NarrowRecord {
     [[nodiscard]] std::uint32_t isText() const { return slotAndText >> 31; }
 };
 static_assert(sizeof(WideRecord) == 16 && sizeof(NarrowRecord) == 12);
+
+// The box's file as the threads reading its values share it: one call at a time, as a File
+// promises no more than that.
+class SharedFile final : public File {
+public:
+    explicit SharedFile(File& file) : m_file(file) {}
+    std::uint64_t size() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_file.size();
+    }
+    std::size_t readAt(std::uint64_t offset, void* data, std::size_t size) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_file.readAt(offset, data, size);
+    }
+    void writeAt(std::uint64_t offset, const void* data, std::size_t size) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_file.writeAt(offset, data, size);
+    }
+    void truncate(std::uint64_t size) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_file.truncate(size);
+    }
+    void sync() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_file.sync();
+    }
+    void close() override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_file.close();
+    }
+
+private:
+    File& m_file;
+    std::mutex m_mutex;
+};
 // Values of at least this many bytes in all are read on a thread of their own.
 constexpr std::size_t kValuesOnThreadBytes = std::size_t(16) << 20;
 
@@ -89,9 +125,19 @@ struct Keystore::Replay::State {
     std::size_t waiting = 0;
     void apply(Frame&& frame, std::uint32_t tag);
     void flush();
-    // Makes the values of the lazy frames still live, reading `file` up to `end` into one
-    // arena of `bytes`.
-    void loadValues(File& file, std::uint64_t end, std::size_t bytes);
+    // A stretch of the file whose values are read in one go: frames [firstFrame, endFrame),
+    // bytes [from, to), `bytes` of values in one arena.
+    struct ValuePart {
+        std::size_t firstFrame = 0;
+        std::size_t endFrame = 0;
+        std::uint64_t from = 0;
+        std::uint64_t to = 0;
+        std::size_t bytes = 0;
+        bool releaseSlots = false;  // the only part: gives frameSlots back when done
+        std::exception_ptr error;
+    };
+    // Makes the values of the part's lazy frames that are still live.
+    void loadValues(File& file, const ValuePart& part);
     // The staged slots of the live keys in key order, into `order`; `shared` bytes lead
     // every text key.
     template <class Record>
@@ -100,6 +146,9 @@ struct Keystore::Replay::State {
     std::int64_t dead = 0;
     std::uint64_t fileBytes = 0;
     std::uint64_t bytesSeen = 0;
+    // The first frame that starts in the second half of the file, and where (0: none yet).
+    std::size_t midFrame = 0;
+    std::uint64_t midOffset = 0;
     std::int64_t counter = -1;
 
     Frame& slot(std::size_t i) { return staged[i]; }
@@ -169,6 +218,11 @@ void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
     // Once the first frames show their size, the table is sized for the whole file at once:
     // growing it step by step copies it and leaves freed blocks behind.
     s.bytesSeen += frame.length;
+    if (s.midFrame == 0 && static_cast<std::uint64_t>(frame.offset) >= s.fileBytes / 2 &&
+        frame.offset > 0) {
+        s.midFrame = s.frameSlots.size();
+        s.midOffset = static_cast<std::uint64_t>(frame.offset);
+    }
     if (s.frameSlots.size() == 512 && s.fileBytes > s.bytesSeen) {
         const double frames =
             static_cast<double>(s.fileBytes) * 512.0 / static_cast<double>(s.bytesSeen);
@@ -210,25 +264,28 @@ void Keystore::Replay::State::apply(Frame&& frame, std::uint32_t tag) {
     ++s.live;
 }
 
-void Keystore::Replay::State::loadValues(File& file, std::uint64_t end, std::size_t bytes) {
+void Keystore::Replay::State::loadValues(File& file, const ValuePart& part) {
     State& s = *this;
-    ValueArena arena(bytes);
+    ValueArena arena(part.bytes);
     // The file again, front to back: the value of each frame that is still the live one.
+    const std::uint64_t end = part.to;
     FileWindow window(file, end);
-    std::uint64_t offset = 0;
-    for (std::size_t i = 0; i < s.frameSlots.size(); ++i) {
+    std::uint64_t offset = part.from;
+    for (std::size_t i = part.firstFrame; i < part.endFrame; ++i) {
         if (offset + format::kLengthSize > end)
             throw IoError("Read failed: the box file changed while it was read", 0);
         const std::uint32_t length = le::load32(window.ensure(offset, format::kLengthSize));
         if (length < format::kMinFrameLength || length > end - offset)
             throw IoError("Read failed: the box file changed while it was read", 0);
         // The frame this pass will come to a few steps on, wherever it lies in memory.
-        if (i + kLoadAhead < s.frameSlots.size() && s.frameSlots[i + kLoadAhead] != State::kNoSlot)
+        if (i + kLoadAhead < part.endFrame && s.frameSlots[i + kLoadAhead] != State::kNoSlot)
             prefetchMemory(&s.slot(s.frameSlots[i + kLoadAhead]));
         const std::uint32_t slot = s.frameSlots[i];
         if (slot != State::kNoSlot) {
             Frame& f = s.slot(slot);
-            if (f.lazy && f.offset == static_cast<std::int64_t>(offset)) {
+            // The offset first: it is never written here, and it tells whether the frame is
+            // this part's to make (the other part may be making it meanwhile).
+            if (f.offset == static_cast<std::int64_t>(offset) && f.lazy) {
                 const DeferredText text = deferredText(f);
                 if (text.start + text.size > length)
                     throw IoError("Read failed: the box file changed while it was read", 0);
@@ -240,7 +297,7 @@ void Keystore::Replay::State::loadValues(File& file, std::uint64_t end, std::siz
         offset += length;
     }
     // Given back before the sort's tables are at their largest.
-    s.frameSlots.reset();
+    if (part.releaseSlots) s.frameSlots.reset();
 }
 
 template <class Record>
@@ -293,39 +350,66 @@ void Keystore::Replay::finish(Keystore& keystore, File& file, std::uint64_t end)
     State& s = *m_state;
     s.flush();
     s.table.reset();
-    // The arena is sized exactly, from the sizes the scan found.
+    // The values are read on threads of their own while this one sorts the keys: the sort
+    // reads only keys and the reading writes only values and their flags, each a member of
+    // its own in the same frames. With a third of the frames dead or more, the reading takes
+    // longer than the sort, and the two halves of the file are read at once. Small boxes
+    // read their values here: a thread costs more than they do.
+    std::array<State::ValuePart, 2> parts;
+    std::size_t partCount = 1;
+    parts[0].endFrame = s.frameSlots.size();
+    parts[0].to = end;
+    if (s.frameSlots.size() >= s.live + s.live / 2 && s.midFrame != 0 && s.midOffset < end) {
+        parts[0].endFrame = parts[1].firstFrame = s.midFrame;
+        parts[0].to = parts[1].from = s.midOffset;
+        parts[1].endFrame = s.frameSlots.size();
+        parts[1].to = end;
+        partCount = 2;
+    }
+    parts[0].releaseSlots = partCount == 1;
+    // Each arena is sized exactly, from the sizes the scan found.
     std::size_t valueBytes = 0;
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
-        if (f.lazy) valueBytes += ValueArena::footprint(deferredText(f).size);
+        if (!f.lazy) continue;
+        const std::size_t bytes = ValueArena::footprint(deferredText(f).size);
+        parts[partCount == 2 && static_cast<std::uint64_t>(f.offset) >= s.midOffset ? 1 : 0]
+            .bytes += bytes;
+        valueBytes += bytes;
     }
-    // The values are read on a second thread while this one sorts the keys: the sort reads
-    // only keys and the reading writes only values and their flags, each a member of its
-    // own in the same frames. Small boxes read them here: a thread costs more than they do.
-    std::exception_ptr loadError;
-    std::thread loader;
+    SharedFile sharedFile(file);
+    std::array<std::thread, 2> loaders;
+    struct Join {
+        std::array<std::thread, 2>& threads;
+        ~Join() {
+            for (std::thread& t : threads)
+                if (t.joinable()) t.join();
+        }
+    } join{loaders};
     if (valueBytes >= kValuesOnThreadBytes) {
         try {
-            loader = std::thread([&s, &file, end, valueBytes, &loadError] {
-                try {
-                    s.loadValues(file, end, valueBytes);
-                } catch (...) {
-                    loadError = std::current_exception();
-                }
-            });
+            for (std::size_t k = 0; k < partCount; ++k) {
+                State::ValuePart& part = parts[k];
+                if (part.bytes == 0) continue;
+                loaders[k] = std::thread([&s, &sharedFile, &part] {
+                    try {
+                        s.loadValues(sharedFile, part);
+                    } catch (...) {
+                        part.error = std::current_exception();
+                    }
+                });
+            }
         } catch (const std::system_error&) {  // no thread to be had: read them here
         }
     }
-    if (!loader.joinable()) {
-        if (valueBytes != 0) s.loadValues(file, end, valueBytes);
-        s.frameSlots.reset();
+    bool onThreads = false;
+    for (std::size_t k = 0; k < partCount; ++k) {
+        if (loaders[k].joinable())
+            onThreads = true;
+        else if (parts[k].bytes != 0)
+            s.loadValues(file, parts[k]);
     }
-    struct Join {
-        std::thread& thread;
-        ~Join() {
-            if (thread.joinable()) thread.join();
-        }
-    } join{loader};
+    if (!onThreads) s.frameSlots.reset();
 
     // Sort the live keys by an eight-byte prefix taken after what all texts share (at once
     // in memory, no key to follow), and compare whole keys only where prefixes tie.
@@ -350,12 +434,16 @@ void Keystore::Replay::finish(Keystore& keystore, File& file, std::uint64_t end)
     // Beside the reading of the values, the narrower records leave room for its buffers
     // (the frames' slots and its window): the peak stays below that of reading first.
     PageArray<std::uint32_t> order;
-    if (loader.joinable())
+    if (onThreads)
         s.sortLive<NarrowRecord>(shared, order);
     else
         s.sortLive<WideRecord>(shared, order);
-    if (loader.joinable()) loader.join();
-    if (loadError) std::rethrow_exception(loadError);
+    for (std::thread& t : loaders)
+        if (t.joinable()) t.join();
+    // The first failure in the file's order, as reading it front to back would meet it.
+    for (const State::ValuePart& part : parts)
+        if (part.error) std::rethrow_exception(part.error);
+    s.frameSlots.reset();
     keystore.m_entries.adopt(s.staged, order);
     keystore.m_deletedEntries = s.dead;
     keystore.m_autoIncrement = std::max(keystore.m_autoIncrement, s.counter);
