@@ -354,29 +354,33 @@ void Keystore::Replay::finish(Keystore& keystore, File& file, std::uint64_t end)
     // reads only keys and the reading writes only values and their flags, each a member of
     // its own in the same frames. With a third of the frames dead or more, the reading takes
     // longer than the sort, and the two halves of the file are read at once. Small boxes
-    // read their values here: a thread costs more than they do.
-    std::array<State::ValuePart, 2> parts;
-    std::size_t partCount = 1;
-    parts[0].endFrame = s.frameSlots.size();
-    parts[0].to = end;
-    if (s.frameSlots.size() >= s.live + s.live / 2 && s.midFrame != 0 && s.midOffset < end) {
-        parts[0].endFrame = parts[1].firstFrame = s.midFrame;
-        parts[0].to = parts[1].from = s.midOffset;
-        parts[1].endFrame = s.frameSlots.size();
-        parts[1].to = end;
-        partCount = 2;
-    }
-    parts[0].releaseSlots = partCount == 1;
-    // Each arena is sized exactly, from the sizes the scan found.
+    // read their values here, in one part: a thread costs more than they do. Each part's
+    // arena is sized exactly, from the sizes the scan found.
     std::size_t valueBytes = 0;
+    std::size_t firstHalfBytes = 0;
     for (std::size_t i = 0; i < s.staged.size(); ++i) {
         const Frame& f = s.slot(i);
         if (!f.lazy) continue;
         const std::size_t bytes = ValueArena::footprint(deferredText(f).size);
-        parts[partCount == 2 && static_cast<std::uint64_t>(f.offset) >= s.midOffset ? 1 : 0]
-            .bytes += bytes;
         valueBytes += bytes;
+        if (static_cast<std::uint64_t>(f.offset) < s.midOffset) firstHalfBytes += bytes;
     }
+    std::array<State::ValuePart, 2> parts;
+    std::size_t partCount = 1;
+    parts[0].endFrame = s.frameSlots.size();
+    parts[0].to = end;
+    parts[0].bytes = valueBytes;
+    if (valueBytes >= kValuesOnThreadBytes && s.frameSlots.size() >= s.live + s.live / 2 &&
+        s.midFrame != 0 && s.midOffset < end) {
+        parts[0].endFrame = parts[1].firstFrame = s.midFrame;
+        parts[0].to = parts[1].from = s.midOffset;
+        parts[0].bytes = firstHalfBytes;
+        parts[1].endFrame = s.frameSlots.size();
+        parts[1].to = end;
+        parts[1].bytes = valueBytes - firstHalfBytes;
+        partCount = 2;
+    }
+    parts[0].releaseSlots = partCount == 1;
     SharedFile sharedFile(file);
     std::array<std::thread, 2> loaders;
     struct Join {
