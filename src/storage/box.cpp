@@ -661,8 +661,7 @@ bool BoxBase::replaySound() {
         return false;  // a sound frame that cannot be read
     }
     if (result.damaged && soundFrameAfter(*m_reader, size, result.goodEnd)) return false;
-    replay.loadTexts(*m_reader, result.goodEnd);
-    replay.finish(m_keystore);
+    replay.finish(m_keystore, *m_reader, result.goodEnd);
     if (result.damaged) {
         // A torn tail: only an append that never finished is lost.
         m_host.print("Recovering corrupted box.");

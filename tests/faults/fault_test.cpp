@@ -190,6 +190,62 @@ INSTANTIATE_TEST_SUITE_P(
                       ".varnc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A box with many megabytes of values has them read on threads of their own while the keys
+// are sorted (the two halves of the file at once when many frames are dead): a failed read
+// there fails the open as any other does, and leaves the keystore and the file as they were.
+TEST(LargeOpenFaultTest, FailedReadOfTheValuesFailsTheOpenAndCanBeRetried) {
+    for (const int writes : {1, 2}) {
+        SCOPED_TRACE("each key written " + std::to_string(writes) + " times");
+        TempDir dir{"varn_large_open_fault"};
+        const std::string boxPath = dir.file(kBox + ".varn");
+        Content expected;
+        {
+            TestStore s(dir.str());
+            auto box = s.open(kBox);
+            box->setCompactionStrategy([](std::int64_t, std::int64_t) { return false; });
+            // 20 MiB of texts.
+            for (int round = 0; round < writes; ++round)
+                for (int i = 0; i < 320; ++i)
+                    waitFor(s.executor,
+                            box->put("k" + std::to_string(i),
+                                     std::string(std::size_t(64) << 10,
+                                                 static_cast<char>('a' + (i + round) % 26))));
+            expected = contentOf(*box);
+            s.closeAll();
+        }
+        const Bytes before = readBytes(boxPath);
+        for (const std::size_t into : {std::size_t(0), before.size() / 2}) {
+            auto env = std::make_shared<FaultEnv>();
+            TestStore s(dir.str(), env);
+            // The scan reads the file front to back once; the first read at or past `into`
+            // after it has reached the end is one of the values' reads.
+            bool scanned = false;
+            bool fired = false;
+            env->failWhen([&](const FsCall& call) {
+                if (call.op != FsOp::Read || !call.path.ends_with(".varn")) return false;
+                if (call.offset + call.size >= before.size()) scanned = true;
+                if (fired || !scanned || call.offset < into) return false;
+                fired = call.offset + call.size < before.size();
+                return fired;
+            });
+            auto opening = s.store->openBox(kBox);
+            s.executor.drain();
+            ASSERT_EQ(env->injectedCount(), 1) << "the fault did not fire, from " << into;
+            EXPECT_EQ(ioErrorOf(opening), env->lastInjected());
+            EXPECT_FALSE(s.store->isBoxOpen(kBox));
+            EXPECT_EQ(readBytes(boxPath), before);
+            EXPECT_TRUE(lockIsFree(dir.file(kBox + ".lock")));
+
+            env->clearFaults();
+            auto retry = s.store->openBox(kBox);
+            s.executor.drain();
+            ASSERT_FALSE(retry.hasError()) << "a later open failed";
+            EXPECT_EQ(contentOf(*retry.get()), expected);
+            s.closeAll();
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Appending
 

@@ -239,11 +239,32 @@ TEST(Crc32, AgreesWithBitwiseReferenceOnRandomBuffers) {
     Bytes buffer(1200 + 16);
     for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
     // Every length up to past a few table blocks, from unaligned starts too.
-    for (std::size_t length = 0; length <= 1200; length += (length < 80 ? 1 : 37)) {
+    for (std::size_t length = 0; length <= 1200; length += (length < 300 ? 1 : 37)) {
         for (std::size_t start = 0; start < 8; start += 3) {
             const std::uint8_t* p = buffer.data() + start;
             ASSERT_EQ(crc32(p, length), referenceCrc(p, length))
                 << "length " << length << " start " << start;
+        }
+    }
+}
+
+// Every faster path (the 16-byte slices, the 4-byte tail, carry-less folding from 64 bytes)
+// against the bit-at-a-time definition, continuing from any register.
+TEST(Crc32, AgreesWithReferenceForEveryLengthOffsetAndStartValue) {
+    std::mt19937 rng(20270104);
+    Bytes buffer(300 + 8);
+    for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
+    // 0 and all-ones are where the register's inversion shows; the others are arbitrary.
+    const std::uint32_t starts[] = {0u, 0xFFFFFFFFu, 0x80000001u, 0x12345678u,
+                                    static_cast<std::uint32_t>(rng())};
+    for (std::size_t length = 0; length <= 300; ++length) {
+        for (std::size_t offset : {0u, 1u, 3u, 5u, 7u}) {
+            const std::uint8_t* p = buffer.data() + offset;
+            for (std::uint32_t start : starts) {
+                ASSERT_EQ(crc32(start, p, length), referenceCrc(start, p, length))
+                    << "length " << length << " offset " << offset << " start " << std::hex
+                    << start;
+            }
         }
     }
 }

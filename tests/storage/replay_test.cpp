@@ -400,7 +400,8 @@ TEST_P(ReplayedValues, OnlyTheLastFrameOfEachKeyCountsAndValuesOutliveTheStore) 
     EXPECT_EQ(waitFor(ex, store->openBox(kName))->entries(), changed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReplayedValues, ::testing::Values(14, 60000),
+// 200 000 keys hold about 19 MB of texts: enough for them to be read on a thread of their own.
+INSTANTIATE_TEST_SUITE_P(Sizes, ReplayedValues, ::testing::Values(14, 60000, 200000),
                          [](const auto& info) { return std::to_string(info.param) + "_keys"; });
 
 // A replay sorts its keys by a few bytes after what they all share and compares whole keys

@@ -129,7 +129,11 @@ Bytes f64(double v) {
 }
 
 std::uint32_t referenceCrc(const std::uint8_t* data, std::size_t size) {
-    std::uint32_t crc = 0xFFFFFFFFu;
+    return referenceCrc(0, data, size);
+}
+
+std::uint32_t referenceCrc(std::uint32_t start, const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = ~start;
     for (std::size_t i = 0; i < size; ++i) {
         crc ^= data[i];
         for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;

@@ -52,6 +52,8 @@ Bytes f64(double v);
 
 // Bit-by-bit CRC-32 (ISO-HDLC), written from the definition, to check the engine's tables.
 std::uint32_t referenceCrc(const std::uint8_t* data, std::size_t size);
+// The same, continuing from the CRC of what came before (0 at the start).
+std::uint32_t referenceCrc(std::uint32_t start, const std::uint8_t* data, std::size_t size);
 
 // A frame around hand-made key and value bytes, with its length and a correct CRC.
 Bytes makeFrame(const Bytes& body);

@@ -20,11 +20,11 @@ public:
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
     void add(Frame&& frame);
-    // Makes the values of the lazy frames that are still live (scanFrames with
-    // deferTexts), reading them from `file` up to `end` into one arena.
-    void loadTexts(File& file, std::uint64_t end);
-    // Replaces the keystore's entries by the result; the counters follow the frames.
-    void finish(Keystore& keystore);
+    // Replaces the keystore's entries by the result; the counters follow the frames. The
+    // values of the lazy frames that are still live (scanFrames with deferTexts) are read
+    // from `file` up to `end` into one arena, beside the sort; when that fails, it throws
+    // and the keystore is left as it was.
+    void finish(Keystore& keystore, File& file, std::uint64_t end);
 
 private:
     struct State;
