@@ -53,14 +53,15 @@ bool WordFormCache::save() {
     m_debounce.stop();
     std::string error;
     switch (products::Catalog::saveWordFormCache(&error)) {
-    case products::Catalog::CacheWrite::Unchanged:
-        return true;
-    case products::Catalog::CacheWrite::Written:
-        qCDebug(lcApp, "word-form cache written");
-        return true;
-    case products::Catalog::CacheWrite::Failed:
-        qCWarning(lcApp).noquote() << "word-form cache not written:" << QString::fromStdString(error);
-        return false;
+        case products::Catalog::CacheWrite::Unchanged:
+            return true;
+        case products::Catalog::CacheWrite::Written:
+            qCDebug(lcApp, "word-form cache written");
+            return true;
+        case products::Catalog::CacheWrite::Failed:
+            qCWarning(lcApp).noquote()
+                << "word-form cache not written:" << QString::fromStdString(error);
+            return false;
     }
     return false;
 }

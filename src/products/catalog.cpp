@@ -152,9 +152,8 @@ std::atomic<const Catalog*> g_shared{nullptr};
 std::atomic<bool> g_preloading{false};
 
 DeferredStart& sharedPreload() {
-    static DeferredStart start([] {
-        std::thread([] { Catalog::shared().stemmer().load(); }).detach();
-    });
+    static DeferredStart start(
+        [] { std::thread([] { Catalog::shared().stemmer().load(); }).detach(); });
     return start;
 }
 

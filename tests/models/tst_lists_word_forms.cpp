@@ -29,8 +29,9 @@ std::string dictionaryFile(const std::string& extension) {
 }
 
 // Products of a list from the runs before, in the list's order.
-const char* const kSeen[] = {"śrubki", "jajek", "mleka", "ziemniaków", "chleb",
-                             "szampon", "jabłka", "piersi z kurczaka", "pomidory"};
+const char* const kSeen[] = {"śrubki",  "jajek",   "mleka",  "ziemniaków",
+                             "chleb",   "szampon", "jabłka", "piersi z kurczaka",
+                             "pomidory"};
 // Words the dictionary changes and the cache was never told (nor the exceptions).
 const char* const kNew[] = {"truskawkami", "winogronami"};
 
@@ -94,7 +95,8 @@ private slots:
         QStringList told, expected;
         int previous = -1;
         for (int row = 0; row < items->rowCount(); ++row) {
-            const QString name = items->data(items->index(row), ListItemsModel::NameRole).toString();
+            const QString name =
+                items->data(items->index(row), ListItemsModel::NameRole).toString();
             const int section = items->sectionIdAt(row);
             told << QStringLiteral("%1@%2").arg(name).arg(section);
             expected << QStringLiteral("%1@%2").arg(name).arg(sectionOf(name));
@@ -118,7 +120,8 @@ private slots:
         // Written a moment later, with what was there.
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                const auto read = products::readWordFormCache(cachePath.toStdString(), *m_dictionary);
+                const auto read =
+                    products::readWordFormCache(cachePath.toStdString(), *m_dictionary);
                 // Hunspell's answers only: "jajek" is the exceptions' own.
                 return read && read->count(newWord) && read->count("chleb") &&
                        read->count("szampon") && !read->count("jajek");

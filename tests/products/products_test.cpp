@@ -616,8 +616,8 @@ Warmed warmed() {
     const auto dictionary = DictionaryIdentity::of(dictionaryFile("aff"), dictionaryFile("dic"));
     varn_test::TempDir dir("word_forms");
     std::string error;
-    EXPECT_TRUE(writeWordFormCache(dir.file("word-forms"), *dictionary,
-                                   w.cold->stemmer().answers(), &error))
+    EXPECT_TRUE(writeWordFormCache(dir.file("word-forms"), *dictionary, w.cold->stemmer().answers(),
+                                   &error))
         << error;
     auto read = readWordFormCache(dir.file("word-forms"), *dictionary);
     EXPECT_TRUE(read);

@@ -20,10 +20,8 @@ namespace {
 const DictionaryIdentity kDictionary{{"/usr/share/hunspell/pl_PL.aff", 240188, 1700000000123},
                                      {"/usr/share/hunspell/pl_PL.dic", 44617062, 1700000000456}};
 
-const StemAnswers kAnswers = {{"jajek", {"jajko"}},
-                              {"sera", {"ser", "serum"}},
-                              {"śrubki", {}},
-                              {"żółtego", {"żółty"}}};
+const StemAnswers kAnswers = {
+    {"jajek", {"jajko"}}, {"sera", {"ser", "serum"}}, {"śrubki", {}}, {"żółtego", {"żółty"}}};
 
 std::string contentOf(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,11 +96,16 @@ TEST(WordFormCacheTest, UsedOnlyWhenWholeAndOfTheSameDictionary) {
          kDictionary, false},
         {"truncated by half", [](const std::string& c) { return c.substr(0, c.size() / 2); },
          kDictionary, false},
-        {"one byte altered",
-         [](const std::string& c) { return replaced(c, "serum", "serom"); }, kDictionary, false},
+        {"one byte altered", [](const std::string& c) { return replaced(c, "serum", "serom"); },
+         kDictionary, false},
         {"empty", [](const std::string&) { return std::string(); }, kDictionary, false},
         {"garbage",
-         [](const std::string&) { return std::string("\x7f" "ELF\x02\x01\x01\0\0garbage\n", 17); },
+         [](const std::string&) {
+             return std::string(
+                 "\x7f"
+                 "ELF\x02\x01\x01\0\0garbage\n",
+                 17);
+         },
          kDictionary, false},
         {"missing", [](const std::string&) { return std::nullopt; }, kDictionary, false},
     };
