@@ -263,15 +263,15 @@ std::vector<std::string> Stemmer::stems([[maybe_unused]] const std::string& word
     }
     if (m_latin2)
         for (auto& s : out) s = latin2ToUtf8(s);
-    bool notify = false;
+    std::function<void()> notify;
     {
         std::lock_guard lock(m_answersMutex);
         if (m_answers.emplace(word, out).second) {
             ++m_added;
-            notify = std::exchange(m_notify, false) && m_onAdded;
+            if (std::exchange(m_notify, false)) notify = m_onAdded;
         }
     }
-    if (notify) m_onAdded();
+    if (notify) notify();
     return out;
 #else
     return {};
