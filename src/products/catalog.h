@@ -60,7 +60,7 @@ private:
     mutable bool m_latin2 = false;
     mutable std::atomic<bool> m_loaded{true};
     mutable std::atomic<bool> m_hasDictionary{false};
-    mutable std::mutex m_mutex;  // hunspell is not safe to call from two threads; the opening
+    mutable std::mutex m_mutex;  // hunspell and its opening: not safe from two threads
     mutable std::mutex m_answersMutex;
     mutable StemAnswers m_answers;
     mutable std::size_t m_added = 0;
