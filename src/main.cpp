@@ -18,6 +18,7 @@
 #include "app/fonts.h"
 #include "app/launch_driver.h"
 #include "app/qml_modules.h"
+#include "app/word_form_cache.h"
 #include "backup/backup_model.h"
 #include "core/logging.h"
 #include "core/startup.h"
@@ -47,13 +48,15 @@ RunResult runWindow(const LaunchOptions& options) {
         return {reportStartupFailure(*failure, options), false};
 
     loadApplicationFonts(defaultFontsDirectory());
+    // Before the first list asks for its products' keys; written again as the window closes.
+    WordFormCache wordForms;
     // The engine goes before the runtime: the screens let go of the models, then the boxes
     // are closed.
     QQmlApplicationEngine engine;
     // The application's modules are served from the resources (qrc:/Pantrelo/...).
     engine.addImportPath(QStringLiteral("qrc:/"));
     runtime.install(engine);
-    // The word forms wait for the first frame (products/catalog.h).
+    // The dictionary waits for the first frame (products/catalog.h); the cache's answers do not.
     products::Catalog::holdPreload();
     engine.load(QUrl(QStringLiteral("qrc:/Pantrelo/App.qml")));
     auto* window = engine.rootObjects().isEmpty()

@@ -9,7 +9,7 @@
 
 #include <QLoggingCategory>
 
-// pantrelo.app: the window's start, the registry, the configuration
+// pantrelo.app: the window's start, the registry, the configuration, the word-form cache
 
 namespace pantrelo {
 

@@ -36,8 +36,8 @@ ListItemsModel::Rows ListItemsModel::computeRows() {
     rows.itemIndex.reserve(n);
     rows.section.reserve(n);
     rows.rowOf.assign(n, 0);
-    // Until the word forms have loaded (a moment after they are first needed) the list shows
-    // its own order.
+    // Until the word forms are there (from the cache at once, else a moment after they are
+    // first needed, from the dictionary) the list shows its own order.
     if (m_owner.grouped() && n > 0) m_owner.loadWordForms();
     const bool grouped = m_owner.grouped() && products::Catalog::sharedReady();
     if (!grouped) {
@@ -467,10 +467,14 @@ GroceryListModel::GroceryListModel(varn::BoxStore& store, SaveStatus* saveStatus
 }
 
 void GroceryListModel::loadWordForms() {
-    if (m_wordFormsAsked || products::Catalog::sharedReady()) return;
+    if (m_wordFormsAsked) return;
     m_wordFormsAsked = true;
-    // The word forms load in the background; the rows group once they are there.
+    // The dictionary loads in the background even when the cache's word forms group the rows
+    // already, so that a product typed later does not wait for it; without them the rows
+    // group once it is there.
+    const bool ready = products::Catalog::sharedReady();
     products::Catalog::preload();
+    if (ready) return;
     auto* poll = new QTimer(this);
     poll->setInterval(50);
     connect(poll, &QTimer::timeout, this, [this, poll] {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -115,10 +116,44 @@ std::string dictionaryDirectory() {
     return "/usr/share/hunspell";
 }
 
-std::atomic<bool> g_sharedReady{false};
+std::string affPath() {
+    return dictionaryDirectory() + "/pl_PL.aff";
+}
+
+std::string dicPath() {
+    return dictionaryDirectory() + "/pl_PL.dic";
+}
+
+// What the shared catalog is made from, looked at once.
+struct SharedSetup {
+    std::mutex mutex;
+    std::string cachePath;
+    std::function<void()> added;
+    bool probed = false;
+    std::optional<DictionaryIdentity> dictionary;
+    std::optional<StemAnswers> cached;  // until the catalog takes them
+    bool warm = false;                  // the cache answered for this dictionary
+
+    // Under the mutex.
+    void probe() {
+        if (std::exchange(probed, true)) return;
+        dictionary = DictionaryIdentity::of(affPath(), dicPath());
+        if (dictionary && !cachePath.empty()) cached = readWordFormCache(cachePath, *dictionary);
+        warm = cached.has_value();
+    }
+};
+
+SharedSetup& sharedSetup() {
+    static SharedSetup* setup = new SharedSetup;  // never destroyed, as the catalog
+    return *setup;
+}
+
+std::atomic<const Catalog*> g_shared{nullptr};
+std::atomic<bool> g_preloading{false};
 
 DeferredStart& sharedPreload() {
-    static DeferredStart start([] { std::thread([] { (void)Catalog::shared(); }).detach(); });
+    static DeferredStart start(
+        [] { std::thread([] { Catalog::shared().stemmer().load(); }).detach(); });
     return start;
 }
 
@@ -166,40 +201,98 @@ std::string stripEnding(const std::string& word) {
 
 Stemmer::Stemmer() = default;
 
-Stemmer::Stemmer([[maybe_unused]] const std::string& affPath,
-                 [[maybe_unused]] const std::string& dicPath) {
+Stemmer::Stemmer(const std::string& affPath, const std::string& dicPath)
+    : m_affPath(affPath), m_dicPath(dicPath), m_loaded(false) {
+    std::lock_guard lock(m_mutex);
+    openLocked();
+}
+
+Stemmer::Stemmer(const std::string& affPath, const std::string& dicPath, StemAnswers known)
+    : m_affPath(affPath), m_dicPath(dicPath), m_loaded(false), m_answers(std::move(known)) {
 #ifdef PANTRELO_HAVE_HUNSPELL
-    // Hunspell reports a missing file only on its error output: look first.
-    if (!std::ifstream(affPath).good() || !std::ifstream(dicPath).good()) return;
-    m_hunspell = std::make_unique<Hunspell>(affPath.c_str(), dicPath.c_str());
-    const std::string encoding = m_hunspell->get_dict_encoding();
-    m_latin2 = encoding == "ISO8859-2" || encoding == "ISO-8859-2";
-    if (!m_latin2 && encoding != "UTF-8") m_hunspell.reset();  // a dictionary we cannot feed
+    // Answers exist only for a dictionary that opened; the opening is still checked when it
+    // comes.
+    m_hasDictionary = true;
+#else
+    m_answers.clear();
+    m_loaded = true;
 #endif
 }
 
 Stemmer::~Stemmer() = default;
 
+void Stemmer::openLocked() const {
+    if (m_loaded) return;
+#ifdef PANTRELO_HAVE_HUNSPELL
+    // Hunspell reports a missing file only on its error output: look first.
+    if (std::ifstream(m_affPath).good() && std::ifstream(m_dicPath).good()) {
+        m_hunspell = std::make_unique<Hunspell>(m_affPath.c_str(), m_dicPath.c_str());
+        const std::string encoding = m_hunspell->get_dict_encoding();
+        m_latin2 = encoding == "ISO8859-2" || encoding == "ISO-8859-2";
+        if (!m_latin2 && encoding != "UTF-8") m_hunspell.reset();  // a dictionary we cannot feed
+    }
+#endif
+    m_hasDictionary = m_hunspell != nullptr;
+    m_loaded = true;
+}
+
+void Stemmer::load() const {
+    std::lock_guard lock(m_mutex);
+    openLocked();
+}
+
 std::vector<std::string> Stemmer::stems([[maybe_unused]] const std::string& word) const {
 #ifdef PANTRELO_HAVE_HUNSPELL
-    if (!m_hunspell) return {};
-    std::string encoded;
-    if (m_latin2) {
-        if (!utf8ToLatin2(word, &encoded)) return {};
-    } else {
-        encoded = word;
+    {
+        std::lock_guard lock(m_answersMutex);
+        if (auto it = m_answers.find(word); it != m_answers.end()) return it->second;
     }
+    if (!m_hasDictionary) return {};
     std::vector<std::string> out;
     {
         std::lock_guard lock(m_mutex);
+        openLocked();
+        if (!m_hunspell) return {};
+        std::string encoded;
+        if (m_latin2) {
+            if (!utf8ToLatin2(word, &encoded)) return {};
+        } else {
+            encoded = word;
+        }
         out = m_hunspell->stem(encoded);
     }
     if (m_latin2)
         for (auto& s : out) s = latin2ToUtf8(s);
+    std::function<void()> notify;
+    {
+        std::lock_guard lock(m_answersMutex);
+        if (m_answers.emplace(word, out).second) {
+            ++m_added;
+            if (std::exchange(m_notify, false)) notify = m_onAdded;
+        }
+    }
+    if (notify) notify();
     return out;
 #else
     return {};
 #endif
+}
+
+StemAnswers Stemmer::answers(std::size_t* added) const {
+    std::lock_guard lock(m_answersMutex);
+    if (added) *added = m_added;
+    m_notify = true;
+    return m_answers;
+}
+
+std::size_t Stemmer::addedCount() const {
+    std::lock_guard lock(m_answersMutex);
+    return m_added;
+}
+
+void Stemmer::onAdded(std::function<void()> added) {
+    std::lock_guard lock(m_answersMutex);
+    m_onAdded = std::move(added);
 }
 
 // ---- Catalog ------------------------------------------------------------------------------
@@ -240,16 +333,65 @@ Catalog::Catalog(std::unique_ptr<Stemmer> stemmer) : m_stemmer(std::move(stemmer
 const Catalog& Catalog::shared() {
     // Made once, never destroyed: a preloading thread may still hold it at exit.
     static const Catalog* catalog = [] {
-        const std::string dir = dictionaryDirectory();
-        auto* made = new Catalog(std::make_unique<Stemmer>(dir + "/pl_PL.aff", dir + "/pl_PL.dic"));
-        g_sharedReady = true;
+        SharedSetup& setup = sharedSetup();
+        std::unique_ptr<Stemmer> stemmer;
+        {
+            std::lock_guard lock(setup.mutex);
+            setup.probe();
+            if (setup.cached)
+                stemmer = std::make_unique<Stemmer>(affPath(), dicPath(), *std::move(setup.cached));
+            setup.cached.reset();
+        }
+        if (!stemmer) stemmer = std::make_unique<Stemmer>(affPath(), dicPath());
+        // Asked for the catalog's own entries too, before anyone can write them.
+        stemmer->onAdded([] {
+            std::function<void()> added;
+            {
+                std::lock_guard lock(sharedSetup().mutex);
+                added = sharedSetup().added;
+            }
+            if (added) added();
+        });
+        auto* made = new Catalog(std::move(stemmer));
+        g_shared = made;
         return made;
     }();
     return *catalog;
 }
 
+void Catalog::useWordFormCache(std::string path, std::function<void()> added) {
+    SharedSetup& setup = sharedSetup();
+    std::lock_guard lock(setup.mutex);
+    setup.cachePath = std::move(path);
+    setup.added = std::move(added);
+}
+
+Catalog::CacheWrite Catalog::saveWordFormCache(std::string* error) {
+    const Catalog* catalog = g_shared;
+    if (!catalog || !catalog->usesDictionary()) return CacheWrite::Unchanged;
+    SharedSetup& setup = sharedSetup();
+    std::string path;
+    std::optional<DictionaryIdentity> dictionary;
+    {
+        std::lock_guard lock(setup.mutex);
+        path = setup.cachePath;
+        dictionary = setup.dictionary;
+    }
+    static std::mutex writing;  // the timer's write and the closing one
+    static std::size_t written = 0;
+    std::lock_guard lock(writing);
+    if (path.empty() || !dictionary) return CacheWrite::Unchanged;
+    std::size_t added = 0;
+    const StemAnswers answers = catalog->m_stemmer->answers(&added);
+    if (added == written) return CacheWrite::Unchanged;
+    if (!writeWordFormCache(path, *dictionary, answers, error)) return CacheWrite::Failed;
+    written = added;
+    return CacheWrite::Written;
+}
+
 void Catalog::preload() {
-    if (g_sharedReady) return;
+    if (const Catalog* catalog = g_shared; catalog && catalog->m_stemmer->loaded()) return;
+    if (g_preloading.exchange(true)) return;
     sharedPreload().request();
 }
 
@@ -262,15 +404,29 @@ void Catalog::releasePreload() {
 }
 
 bool Catalog::sharedReady() {
-    return g_sharedReady;
+    if (g_shared) return true;
+    {
+        SharedSetup& setup = sharedSetup();
+        std::lock_guard lock(setup.mutex);
+        setup.probe();
+        if (!setup.warm) return false;
+    }
+    (void)shared();
+    return true;
 }
 
 std::string Catalog::canonical(const std::string& word) const {
     const auto exception = exceptions().find(word);
-    if (!m_stemmer->hasDictionary())
-        return stripEnding(exception != exceptions().end() ? exception->second : word);
-    if (exception != exceptions().end()) return exception->second;
-    std::vector<std::string> stems = m_stemmer->stems(word);
+    if (m_stemmer->hasDictionary()) {
+        if (exception != exceptions().end()) return exception->second;
+        std::vector<std::string> stems = m_stemmer->stems(word);
+        // Still there once opened (a stemmer answering from the cache opens it late).
+        if (m_stemmer->hasDictionary()) return chosenStem(std::move(stems), word);
+    }
+    return stripEnding(exception != exceptions().end() ? exception->second : word);
+}
+
+std::string Catalog::chosenStem(std::vector<std::string> stems, const std::string& word) const {
     if (stems.empty()) return word;
     // Of several forms, one the product dictionary knows, so that "sera" is "ser", not
     // "serum"; else the shortest, which forms of one word mostly share.

@@ -103,6 +103,7 @@ def start_installed(prefix, scratch):
     os.makedirs(runtime, mode=0o700)
     shot = os.path.join(scratch, "window.png")
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"),
                XDG_DATA_HOME=os.path.join(home, ".local/share"), XDG_RUNTIME_DIR=runtime)
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     for variable in ("PANTRELO_PLACES_HOST", "PANTRELO_PLACES_API_KEY",

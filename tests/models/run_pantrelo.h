@@ -18,6 +18,7 @@ inline Run runPantrelo(const QString& root, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", root);
     env.insert("XDG_CONFIG_HOME", root + "/.config");
+    env.insert("XDG_CACHE_HOME", root + "/.cache");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");  // no window system is needed at all

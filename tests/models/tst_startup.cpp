@@ -185,6 +185,7 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_home.path());
         env.insert("XDG_CONFIG_HOME", m_home.path() + "/.config");
+        env.insert("XDG_CACHE_HOME", m_home.path() + "/.cache");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         app.setProcessEnvironment(env);
         const QString shot = dir() + "/message.png";
@@ -285,6 +286,7 @@ int main(int argc, char* argv[]) {
     if (argc == 4 && std::strcmp(argv[1], "--hold-box") == 0) return holdBox(argv[2], argv[3]);
     qputenv("HOME", StartupTest::m_home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (StartupTest::m_home.path() + "/.config").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (StartupTest::m_home.path() + "/.cache").toLocal8Bit());
     QGuiApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
     StartupTest test;

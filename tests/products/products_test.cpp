@@ -2,6 +2,8 @@
 // and without it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "products/joining.h"
 #include "products/sections.h"
 #include "products/text.h"
+#include "products/word_forms.h"
+#include "support/temp_dir.h"
 
 using namespace pantrelo;
 using namespace pantrelo::products;
@@ -576,4 +580,98 @@ TEST(DeferredStartTest, HeldStartsRunOnceOnRelease) {
         }
         EXPECT_EQ(started, c.started) << c.steps;
     }
+}
+
+// ---- word forms from the cache ------------------------------------------------------------
+
+namespace {
+
+// The dictionary Catalog::shared() opens.
+std::string dictionaryFile(const std::string& extension) {
+    const char* dir = std::getenv("PANTRELO_HUNSPELL_DIR");
+    return std::string(dir && *dir ? dir : "/usr/share/hunspell") + "/pl_PL." + extension;
+}
+
+// Every product the tables above name, and the section dictionary's own.
+std::vector<std::string> tabledProducts() {
+    std::vector<std::string> names;
+    for (const auto& c : kForms) names.insert(names.end(), {c.a, c.b});
+    for (const auto& c : kSections) names.emplace_back(c.product);
+    for (const auto& c : kPolishLines) names.emplace_back(c.name);
+    for (const auto& [product, section] : Catalog::builtInEntries()) names.push_back(product);
+    return names;
+}
+
+// The dictionary's answers for the tabled products, through a cache file and back.
+struct Warmed {
+    std::unique_ptr<Catalog> cold;
+    StemAnswers answers;
+};
+
+Warmed warmed() {
+    Warmed w;
+    w.cold = std::make_unique<Catalog>(
+        std::make_unique<Stemmer>(dictionaryFile("aff"), dictionaryFile("dic")));
+    for (const auto& name : tabledProducts()) (void)w.cold->productKey(name);
+    const auto dictionary = DictionaryIdentity::of(dictionaryFile("aff"), dictionaryFile("dic"));
+    varn_test::TempDir dir("word_forms");
+    std::string error;
+    EXPECT_TRUE(writeWordFormCache(dir.file("word-forms"), *dictionary, w.cold->stemmer().answers(),
+                                   &error))
+        << error;
+    auto read = readWordFormCache(dir.file("word-forms"), *dictionary);
+    EXPECT_TRUE(read);
+    if (read) w.answers = std::move(*read);
+    return w;
+}
+
+}  // namespace
+
+TEST(CatalogTest, AWarmCacheGivesTheDictionarysKeysAndSectionsWithoutLoadingIt) {
+    if (!withDictionary().usesDictionary()) GTEST_SKIP() << "hunspell-pl is not installed";
+    const Warmed w = warmed();
+    EXPECT_GT(w.answers.size(), 300u);
+    const Catalog warm(
+        std::make_unique<Stemmer>(dictionaryFile("aff"), dictionaryFile("dic"), w.answers));
+    EXPECT_TRUE(warm.usesDictionary());
+    for (const auto& name : tabledProducts()) {
+        SCOPED_TRACE(name);
+        const std::string key = warm.productKey(name);
+        EXPECT_EQ(key, w.cold->productKey(name));
+        EXPECT_EQ(warm.sectionOf(key), w.cold->sectionOf(key));
+    }
+    EXPECT_FALSE(warm.stemmer().loaded());
+    EXPECT_EQ(warm.stemmer().addedCount(), 0u);
+}
+
+// A word the cache lacks (a cache lost in a crash, a product never seen) waits for the
+// dictionary rather than taking another key; the first new answer after each collection of
+// them is announced once.
+TEST(CatalogTest, AWordTheCacheLacksIsAskedOfTheDictionary) {
+    if (!withDictionary().usesDictionary()) GTEST_SKIP() << "hunspell-pl is not installed";
+    Warmed w = warmed();
+    // Words the dictionary changes, which the exceptions do not reach and no table names.
+    const char* const missing[] = {"brzoskwiniami", "winogronami", "rzodkiewkami"};
+    for (const char* name : missing) ASSERT_FALSE(w.answers.count(name)) << name;
+    auto stemmer = std::make_unique<Stemmer>(dictionaryFile("aff"), dictionaryFile("dic"),
+                                             std::move(w.answers));
+    int announced = 0;
+    stemmer->onAdded([&announced] { ++announced; });
+    const Catalog warm(std::move(stemmer));
+    EXPECT_FALSE(warm.stemmer().loaded());
+    EXPECT_EQ(warm.productKey(missing[0]), w.cold->productKey(missing[0]));
+    EXPECT_TRUE(warm.stemmer().loaded());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(warm.productKey(missing[1]), w.cold->productKey(missing[1]));
+    EXPECT_EQ(announced, 1);
+    const StemAnswers collected = warm.stemmer().answers();
+    EXPECT_TRUE(collected.count(missing[0]));
+    EXPECT_TRUE(collected.count(missing[1]));
+    EXPECT_EQ(warm.productKey(missing[2]), w.cold->productKey(missing[2]));
+    EXPECT_EQ(announced, 2);
+    EXPECT_EQ(warm.stemmer().addedCount(), 3u);
+    EXPECT_NE(warm.productKey(missing[2]), missing[2]);
+    for (const char* name : missing)
+        EXPECT_EQ(warm.sectionOf(warm.productKey(name)),
+                  w.cold->sectionOf(w.cold->productKey(name)));
 }
